@@ -1,0 +1,169 @@
+// The one layer between the package and the host: the 80 x 25 text screen,
+// keyboard and mouse, files and drives, starting programs, bell and clock.
+// Two back ends: a real terminal (ncursesw) and headless key scripts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+constexpr int kCols = 80;
+constexpr int kRows = 25;
+
+// Character (code page 437) then attribute: low nibble foreground (bit 3
+// bright), bits 4-6 background, bit 7 blink.
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+
+// ---- life cycle ----------------------------------------------------------
+
+// Takes the platform options (--keys= ...) out of argv and starts the back
+// end. Ends the process with status 2 when stdin is no terminal and there is
+// no key script.
+void init(int& argc, char** argv);
+
+// Final snapshot (headless), terminal restored, then exit(status).
+[[noreturn]] void exit_program(int status);
+
+bool headless();
+
+// ---- screen --------------------------------------------------------------
+
+// The video memory: kRows rows of kCols cells, row-major. Writers that poke
+// cells directly call touch() afterwards so the terminal is repainted soon.
+Cell* screen();
+Cell& cell(int col, int row);  // 0-based
+void touch();                  // cells changed; paint at most every 50 ms
+void flush();                  // paint now
+
+// 3 on a colour terminal, 7 when colours cannot be shown.
+int video_mode();
+
+// Cursor, 0-based cell. Shape: start/end scan lines; start >= 0x20 hides it.
+void set_cursor(int col, int row);
+int cursor_col();
+int cursor_row();
+void set_cursor_shape(uint8_t start, uint8_t end);
+uint8_t cursor_shape_start();
+uint8_t cursor_shape_end();
+
+// Console text at the cursor in the current attribute; '\n' moves to the
+// start of the next row, the screen scrolls at the bottom.
+void set_text_attr(uint8_t attr);
+uint8_t text_attr();
+void console_write(const std::string& text);
+void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void clear_screen();  // whole screen in the text attribute, cursor home
+// Reads a line typed at the cursor with echo; Enter ends it, Bksp edits.
+std::string console_read_line(int max_len);
+
+// Rectangle copies, 0-based inclusive corners; buffer is row by row.
+void read_rect(int left, int top, int right, int bottom, std::vector<Cell>& out);
+void write_rect(int left, int top, int right, int bottom, const std::vector<Cell>& in);
+
+// ---- keyboard and mouse --------------------------------------------------
+
+// Shift-flag byte bits.
+constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
+
+struct Key {
+  uint8_t ch = 0;    // 0 for an extended key
+  uint8_t scan = 0;  // PC scan code
+};
+
+enum class EventKind { Key, Mouse, Chord };
+
+struct Event {
+  EventKind kind = EventKind::Key;
+  Key key;              // Key
+  uint8_t buttons = 0;  // Mouse: bit 0 left, 1 right, 2 middle (after event)
+  int col = 0, row = 0; // Mouse: pointer cell, 0-based
+};
+
+// Blocks without using the processor until a key, a mouse change or move, or
+// the four-shift chord arrives. Paints first. Headless: the next script item;
+// when the script is used up, final snapshot and exit status 3.
+Event wait_event();
+
+// Non-blocking: is a key waiting? Drops mouse events ahead of keys.
+bool key_waiting();
+// Waits for a key; mouse events on the way are taken and dropped.
+Key read_key();
+
+// Flags of the last key read; right after a chord event all four shift bits
+// are reported for exactly one call.
+uint8_t shift_flags();
+
+bool mouse_present();
+// State after the last event delivered.
+uint8_t mouse_buttons();
+int mouse_col();
+int mouse_row();
+void set_mouse(int col, int row);
+void show_mouse(bool on);  // pointer visibility (a highlighted cell)
+void mouse_reporting(bool on);  // programs without a mouse turn it off
+
+void beep();
+
+// ---- files, directories, drives -----------------------------------------
+
+// DOS wildcards ('*' and '?', "*.*" matches all), ignoring case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
+  uint64_t size = 0;
+  std::time_t mtime = 0;
+};
+
+// Entries of dir matching pattern (files and directories alike; the caller
+// filters on is_dir). Names beginning with '.' are hidden, except "..".
+std::vector<DirEntry> list_dir(const std::string& dir, const std::string& pattern);
+
+// Existing file whose name differs only in case: its real path; otherwise
+// the path as given (so a new file is created with the given name).
+std::string resolve_path(const std::string& path);
+std::FILE* open_file(const std::string& path, const char* mode);  // resolves
+bool file_exists(const std::string& path);
+bool remove_file(const std::string& path);
+// "dir/PATTERN": deletes every matching file; returns how many.
+int delete_pattern(const std::string& path_pattern);
+
+std::string current_dir();                 // host path, ends without '/'
+bool change_dir(const std::string& path);  // relative to the current drive's dir
+
+// Drives: 0 = A ... 25 = Z. By default only C:, rooted at "/".
+int current_drive();
+bool set_drive(int drive);
+bool drive_exists(int drive);
+bool drive_is_floppy(int drive);  // A: and B:
+bool drive_ready(int drive);      // its directory exists
+std::string drive_root(int drive);
+std::string drive_dir(int drive);  // the drive's own current directory
+int drive_of_path(const std::string& path);  // the drive whose root holds it
+
+// ---- programs ------------------------------------------------------------
+
+std::string program_dir();  // directory of the running executable
+
+// Finds NAME.exe or NAME (".exe" stripped and tried too) beside the running
+// program, then in the current directory, then on PATH. Empty if not found.
+std::string find_program(const std::string& name);
+
+// Runs it without a shell, terminal handed over and taken back.
+// Returns the exit status; -1 when the program was not found (a plain
+// message has been shown by then).
+int run_program(const std::string& name, const std::vector<std::string>& args);
+
+// ---- time ------------------------------------------------------------------
+
+std::time_t now();
+
+}  // namespace plat
