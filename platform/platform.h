@@ -33,12 +33,17 @@ void init(int& argc, char** argv);
 
 bool headless();
 
+// For unit tests of code above the layer: run headless on this script text
+// (the grammar of --keys files) instead of a terminal. False on a fault in
+// the script. Snapshots are written only when --screen was given to init.
+bool init_script(const std::string& script_text);
+
 // ---- screen --------------------------------------------------------------
 
 // The video memory: kRows rows of kCols cells, row-major. Writers that poke
 // cells directly call touch() afterwards so the terminal is repainted soon.
 Cell* screen();
-Cell& cell(int col, int row);  // 0-based
+Cell& cell(int col, int row);  // 0-based; off the screen: a scratch cell
 void touch();                  // cells changed; paint at most every 50 ms
 void flush();                  // paint now
 
@@ -60,7 +65,8 @@ uint8_t text_attr();
 void console_write(const std::string& text);
 void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void clear_screen();  // whole screen in the text attribute, cursor home
-// Reads a line typed at the cursor with echo; Enter ends it, Bksp edits.
+// Reads a line typed at the cursor with echo; Enter ends it (the cursor goes
+// to the next row), Bksp edits, Esc drops what was typed.
 std::string console_read_line(int max_len);
 
 // Rectangle copies, 0-based inclusive corners; buffer is row by row.
@@ -91,9 +97,11 @@ struct Event {
 // when the script is used up, final snapshot and exit status 3.
 Event wait_event();
 
-// Non-blocking: is a key waiting? Drops mouse events ahead of keys.
+// Non-blocking: is a key waiting? Drops mouse events (and a chord, which is
+// kept for shift_flags) ahead of keys. Headless: only keys the script marks
+// as typed ahead ('!') are ever seen waiting.
 bool key_waiting();
-// Waits for a key; mouse events on the way are taken and dropped.
+// Waits for a key; mouse events and chords on the way are taken and dropped.
 Key read_key();
 
 // Flags of the last key read; right after a chord event all four shift bits
@@ -106,7 +114,9 @@ uint8_t mouse_buttons();
 int mouse_col();
 int mouse_row();
 void set_mouse(int col, int row);
-void show_mouse(bool on);  // pointer visibility (a highlighted cell)
+// Pointer visibility. A terminal shows its own pointer, so this only keeps
+// the state.
+void show_mouse(bool on);
 void mouse_reporting(bool on);  // programs without a mouse turn it off
 
 void beep();
@@ -157,10 +167,17 @@ std::string program_dir();  // directory of the running executable
 // program, then in the current directory, then on PATH. Empty if not found.
 std::string find_program(const std::string& name);
 
-// Runs it without a shell, terminal handed over and taken back.
-// Returns the exit status; -1 when the program was not found (a plain
-// message has been shown by then).
+// Runs a program of the package without a shell, terminal handed over and
+// taken back. Headless, the child runs headless too: --keys=<--child-keys
+// script, or an empty one>, the same --screen file and the other platform
+// options are appended to args. Returns the exit status (128 + signal when
+// killed); -1 when the program was not found ("Bad command or file name"
+// has been shown by then).
 int run_program(const std::string& name, const std::vector<std::string>& args);
+
+// The same for an ordinary command-line program (the converter invert): it
+// gets exactly args, never platform options.
+int run_command(const std::string& name, const std::vector<std::string>& args);
 
 // ---- time ------------------------------------------------------------------
 

@@ -1,0 +1,253 @@
+#include "analysis/driver/job_flow.h"
+
+#include <cctype>
+#include <ctime>
+#include <string>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/called_routines.h"
+#include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/input/distance_estimation.h"
+#include "analysis/input/distance_matrix_file.h"
+#include "analysis/input/site_reader.h"
+#include "platform/platform.h"
+#include "uikit/file_list.h"
+#include "uikit/input.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+namespace {
+
+constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
+constexpr char kBanner[] =
+    "  \aFENLAK   phylogenetic trees by \aMinimum \aEvolution: NJ, least squares, search";
+
+// The calendar text without its line feed, so the blanks after it stay on the row.
+std::string calendar(int32_t t) {
+  std::time_t tt = t;
+  std::string text = std::ctime(&tt);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+void clear_to_black() {
+  kit::textcolor(kLightGray);
+  kit::textbackground(kBlack);
+  kit::clrscr();
+}
+
+// The path as shown: upper case, its end after a mark when the window is too narrow.
+std::string shown_path(const std::string& path, std::size_t width) {
+  std::string up = path;
+  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (up.size() > width) up = "..." + up.substr(up.size() - (width - 3));
+  return up;
+}
+
+// Full covariance file up to 30 OTUs, beyond that rough variances or none.
+void variances_for_search_or_NJ() {
+  if (number_of_OTU <= 30) {
+    VarType = 2;
+    save_covariance();
+  } else if (kit::Ask(CovRough)) {
+    VarType = 1;
+    save_covariance();
+  } else {
+    VarType = 3;
+  }
+}
+
+void distances_and_offer() {
+  compute_distances();
+  ask_save_distance();
+}
+
+void build_NJ() {
+  grab_NJ();
+  FirstTree = 1;
+  NJTree = 1;
+  NJ_tree();
+  free_NJ();
+}
+
+// 1 go on to the closing message, 0 the program ends at once.
+int distance_matrix_path() {
+  VarType = 4;
+  OnlyMatrix = 1;
+  names.clear();
+  if (!select_file1("*.DIS")) return 0;
+  if (!read_distance()) {
+    clear_to_black();
+    return 0;
+  }
+  display_options();
+  Dt_2_Done = 0;
+  Dt_4_Done = 0;
+  Search_Strategy = 1;
+  build_NJ();
+  write_NJ();
+  if (!read_distance()) {
+    clear_to_black();
+    return 0;
+  }
+  make_topo();
+  save_detailed_tree();
+  FirstTree = 0;
+  NJTree = 0;
+  for (;;) {
+    ripulitura();
+    int r = look_for_dt_2();
+    if (r == 2) break;
+    if (r == 1) continue;
+    r = look_for_dt_4();
+    if (r == 2) break;
+    if (r == 1) continue;
+    write_ME();
+    break;
+  }
+  return 1;
+}
+
+int sequence_path() {
+  OnlyMatrix = 0;
+  if (!select_file1("*.SET")) return 0;
+  if (!kit::Ask(" Deleting all TRE-files for this set.  OK?")) return 1;
+  kill_trees();
+  if (!read_polysites()) {
+    clear_to_black();
+    return 0;
+  }
+  allocate();
+  for (;;) {
+    JobType = static_cast<int16_t>(kit::Menu(&Job));
+    if (JobType < 1 || JobType > 5) break;
+    run_job(JobType);
+  }
+  T2 = static_cast<int32_t>(plat::now());
+  write_at(9, 22, kLightCyan, kCyan, "Finished: %s  ", calendar(T2).c_str());
+  write_at(9, 23, kLightCyan, kCyan, "Total computation time: %ld seconds  ", static_cast<long>(T2 - T1));
+  deallocate();
+  return 1;
+}
+
+}  // namespace
+
+int select_file1(const char* wildcard) {
+  Imechko = wildcard;
+  kit::dirtab1(Imechko);
+  if (Imechko.empty()) {
+    clear_to_black();
+    return 0;
+  }
+  if (std::string(wildcard).size() > 2 && wildcard[2] == 'S') {
+    // The old site file goes first: whatever is there afterwards is invert's.
+    std::string pos = Imechko;
+    kit::filnam(pos, "POS");
+    bool fresh = !plat::file_exists(pos) || plat::remove_file(pos);
+    if (!fresh || plat::run_command("invert", {Imechko}) != 0 || !plat::file_exists(pos)) {
+      warn_about_file(" invert could not convert ", Imechko, "! ");
+      clear_to_black();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void display_options() {
+  kit::txt_scre(5, 2, 77, 6, " ", 127, 1, 63);
+  // Shown in upper case; Imechko itself keeps the case the companion files have.
+  write_at(8, 3, kWhite, kLightGray, " Data file: %s ", shown_path(Imechko, 56).c_str());
+  if (OnlyMatrix)
+    write_at(8, 4, kWhite, kLightGray, " %d  OTUs of unknown origin. ", number_of_OTU);
+  else
+    write_at(8, 4, kWhite, kLightGray, " %d sequences. %d sites are polymorphic (out of %d). ", number_of_OTU,
+             static_cast<int>(number_of_polysites), static_cast<int>(seq_length));
+  if (!OnlyMatrix && DistanceType >= 1 && DistanceType <= 5)
+    write_at(8, 5, kWhite, kLightGray, " Correction type: %s \n", Type.text[DistanceType - 1]);
+}
+
+int make_NJ() {
+  distances_and_offer();
+  build_NJ();
+  write_NJ();
+  make_topo();
+  compute_distances();
+  save_detailed_tree();
+  FirstTree = 0;
+  NJTree = 0;
+  return 1;
+}
+
+int run_job(int job) {
+  SaveMatrix = 1;
+  switch (job) {
+    case 1:
+      ask_distance();
+      display_options();
+      variances_for_search_or_NJ();
+      make_NJ();
+      return 1;
+    case 2:
+      VarType = 4;
+      ask_distance();
+      display_options();
+      distances_and_offer();
+      search_for_ME();
+      return 1;
+    case 3:
+      ask_distance();
+      display_options();
+      distances_and_offer();
+      variances_for_search_or_NJ();
+      search_for_ME();
+      return 1;
+    case 4:
+      ask_saving();
+      ask_distance();
+      ask_significance();
+      display_options();
+      distances_and_offer();
+      // Declining rough variances here still gives the full covariance file.
+      VarType = number_of_OTU > 40 && kit::Ask(CovRough) ? 1 : 2;
+      save_covariance();
+      search_for_ME();
+      return 1;
+    case 5:
+      ask_distance();
+      display_options();
+      distances_and_offer();
+      if (number_of_OTU >= 30 && kit::Ask(CovRough)) {
+        VarType = 1;
+        save_covariance();
+      } else {
+        VarType = 3;
+      }
+      last_ME();
+      return 1;
+    default: return 0;
+  }
+}
+
+int fenlak() {
+  SaveMatrix = 1;
+  int old_cursor = kit::cursor(0x2020);
+  NJTree = Done2 = Done3 = 0;
+  number_of_saved_trees = 0;
+  kit::initial(kMotif, kBanner, "");
+  T1 = static_cast<int32_t>(plat::now());
+  kit::txt_scre(6, 20, 55, 24, " ", 59, 1, 63);
+  write_at(9, 21, kLightCyan, kCyan, "Started: %s", calendar(T1).c_str());
+  int closing = kit::Menu(&DataTypes) == 1 ? distance_matrix_path() : sequence_path();
+  if (closing) {
+    kit::OK(" We are done!  Press any key! ");
+    kit::cursor(old_cursor);
+    clear_to_black();
+  } else {
+    kit::cursor(old_cursor);
+  }
+  return 0;
+}
+
+}  // namespace fen

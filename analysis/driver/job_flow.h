@@ -1,0 +1,25 @@
+// The program's course: choosing the data file, the options window, the
+// first tree, the five jobs on sequence data and the fixed search on a
+// distance matrix.
+#pragma once
+
+namespace fen {
+
+// wildcard "*.DIS" or "*.SET". 1 a file was chosen (and, for a sequence set,
+// converted by invert into a fresh site file); 0 none: the screen is cleared
+// and the program is to end.
+int select_file1(const char* wildcard);
+
+void display_options();
+
+// Builds, saves and reports the NJ tree of the sequence data.
+int make_NJ();
+
+// Job 1 NJ tree with s.e.'s, 2 quick search, 3 search with s.e.'s,
+// 4 search with alternative trees, 5 s.e.'s for the last ME tree.
+int run_job(int job);
+
+// The whole program once; returns the exit status.
+int fenlak();
+
+}  // namespace fen

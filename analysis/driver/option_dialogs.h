@@ -1,0 +1,37 @@
+// The menus of the analysis program and the small dialogs that turn a
+// choice into the option variables.
+#pragma once
+
+#include "uikit/menu.h"
+
+namespace fen {
+
+extern kit::MEN Job;
+extern kit::MEN WhatSave;
+extern kit::MEN DataTypes;
+extern kit::MEN SiteExclusion;
+extern kit::MEN Type;
+extern kit::MEN Strategy;
+extern kit::MEN Sign;
+extern kit::MEN RepNum;
+extern kit::MEN BootsScale;
+
+// Each returns the menu's result (0 for Escape or when no menu was needed)
+// and sets the option variables; Escape gives the default.
+int ask_saving();           // SaveTree
+int ask_ambiguous();        // ExcludeSites
+int ask_distance();         // DistanceType, Const, Gamma
+int ask_search_strategy();  // Search_Strategy, Save_2_4
+int ask_significance();     // Significance
+int ask_bootstrap();        // Scale, number_of_replications
+
+// Value of a menu item; Escape (item 0) gives the default.
+float significance_of(int item);
+float scale_of(int item);
+int32_t replications_of(int item);
+
+// A typed gamma parameter: a positive finite number, blanks around it
+// allowed. 1 and the value in `a`, or 0.
+int parse_gamma(const char* text, float& a);
+
+}  // namespace fen

@@ -1,0 +1,65 @@
+#include "analysis/driver/screen_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "platform/platform.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+void write_at(int col, int row, int fg, int bg, const char* fmt, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  kit::gotoxy(col, row);
+  kit::textcolor(fg);
+  kit::textbackground(bg);
+  plat::console_write(buf);
+}
+
+std::string file_label(const std::string& path, std::size_t width) {
+  std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > width && width > 3) name = "..." + name.substr(name.size() - (width - 3));
+  return name;
+}
+
+void warn_about_file(const char* before, const std::string& path, const char* after) {
+  std::string text = std::string(before) + file_label(path) + after;
+  kit::OK(text);
+}
+
+void lower_status_window() {
+  if (Done3) return;
+  kit::txt_scre(6, 14, 77, 18, " ", 127, 1, 127);
+  Done3 = 1;
+}
+
+namespace {
+std::vector<plat::Cell> bottom_line;  // what the line showed before the first note
+}
+
+void bottom_note(const std::string& text) {
+  constexpr int row = plat::kRows - 1;
+  if (bottom_line.empty()) {
+    if (text.empty()) return;
+    plat::read_rect(0, row, plat::kCols - 1, row, bottom_line);
+  }
+  plat::write_rect(0, row, plat::kCols - 1, row, bottom_line);
+  if (text.empty()) return;
+  // Cells written directly: console text in the last cell would scroll.
+  uint8_t attr = static_cast<uint8_t>((kBlue << 4) | kWhite);
+  for (std::size_t i = 0; i < text.size() && i + 1 < static_cast<std::size_t>(plat::kCols); ++i) {
+    plat::Cell& c = plat::cell(static_cast<int>(i) + 1, row);
+    c.ch = static_cast<uint8_t>(text[i]);
+    c.attr = attr;
+  }
+  plat::touch();
+}
+
+}  // namespace fen

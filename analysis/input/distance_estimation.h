@@ -1,0 +1,21 @@
+// Pairwise distances from the stored sites under the five corrections.
+#pragma once
+
+namespace fen {
+
+// 1 when nk is a gap or unknown under DataType, else 0.
+int ambiguous(char nk);
+
+// -1 either ambiguous, 0 equal, 1 transition, 2 transversion.
+int type(char nk1, char nk2);
+
+// Fills d from seq. A pair with no comparable sites, or whose correction is
+// undefined (saturated, or too large for single precision), gets the
+// distance 1.0 and a 1 in `saturated`; a note on the bottom line says that
+// there are such pairs. Returns how many there are.
+int compute_distances();
+
+// compute_distances without the screen.
+int fill_distances();
+
+}  // namespace fen

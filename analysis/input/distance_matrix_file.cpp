@@ -1,0 +1,201 @@
+#include "analysis/input/distance_matrix_file.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/screen_text.h"
+#include "platform/platform.h"
+#include "uikit/input.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+namespace {
+
+constexpr std::size_t kNameCells = 79;
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// read_int's rules (a minus counts only right before the digits, a line feed
+// that ends the number is pushed back) in 32 bits: site counts outgrow 16.
+bool read_count(std::FILE* in, int32_t& value) {
+  int32_t sign = 1;
+  int c;
+  while ((c = std::getc(in)) != EOF && !is_digit(c)) sign = c == '-' ? -1 : 1;
+  if (c == EOF) return false;
+  int64_t v = 0;
+  for (; c != EOF && is_digit(c); c = std::getc(in))
+    if (v < INT32_MAX) v = v * 10 + (c - '0');
+  if (c == '\n') std::ungetc(c, in);
+  value = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v) * sign;
+  return true;
+}
+
+void skip_line(std::FILE* in) {
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') {
+  }
+}
+
+std::string matrix_file_name() {
+  std::string name = Imechko;
+  kit::filnam(name, "DIS");
+  return name;
+}
+
+}  // namespace
+
+bool read_text_line(std::FILE* in, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::getc(in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kNameCells) line.resize(kNameCells);
+  return c == '\n';
+}
+
+int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second) {
+  read_text_line(in, title);
+  int32_t n = 0, l = 0;
+  if (!read_count(in, n) || !read_count(in, l)) return 0;
+  skip_line(in);
+  first = static_cast<int16_t>(n);
+  second = l;
+  return 1;
+}
+
+NumberScan scan_number(std::FILE* in, float& value) {
+  value = 0;
+  float sign = 1;
+  int c;
+  for (;;) {
+    c = std::getc(in);
+    if (c == EOF) return NumberScan::End;
+    if (is_digit(c)) break;
+    if (std::isalpha(c)) return NumberScan::NotANumber;
+    sign = c == '-' ? -1.0f : 1.0f;
+  }
+  // Built in single precision digit by digit, so the files this program
+  // writes read back exactly as they always have.
+  float whole = 0;
+  for (; is_digit(c); c = std::getc(in)) whole = whole * 10 + static_cast<float>(c - '0');
+  float fraction = 0, scale = 1;
+  if (c == '.')
+    for (c = std::getc(in); is_digit(c); c = std::getc(in)) {
+      scale /= 10;
+      fraction = fraction * 10 + static_cast<float>(c - '0');
+    }
+  float v = (fraction * scale + whole) * sign;
+  if (c == 'e' || c == 'E') {
+    // Another program's "1.5e-05" is one number, not 1.5 and -5.
+    int esign = 1;
+    c = std::getc(in);
+    if (c == '+' || c == '-') {
+      esign = c == '-' ? -1 : 1;
+      c = std::getc(in);
+    }
+    if (!is_digit(c)) return NumberScan::NotANumber;
+    int e = 0;
+    for (; is_digit(c); c = std::getc(in))
+      if (e < 10000) e = e * 10 + (c - '0');
+    v = static_cast<float>(static_cast<double>(v) * std::pow(10.0, esign * e));
+  }
+  if (c == '\n') std::ungetc(c, in);
+  if (!std::isfinite(v)) return NumberScan::NotANumber;
+  value = v;
+  return NumberScan::Number;
+}
+
+float read_float(std::FILE* in) {
+  float v;
+  return scan_number(in, v) == NumberScan::Number ? v : 0.0f;
+}
+
+MatrixRead read_distance_from(std::FILE* in) {
+  std::string title;
+  int16_t n = 0;
+  int32_t sites = 0;
+  if (!header(in, title, n, sites)) return MatrixRead::Truncated;
+  if (n < 4) return MatrixRead::TooFewOTUs;
+  if (!names.empty() && n != number_of_OTU) return MatrixRead::SizeChanged;
+  name_set = title;
+  number_of_OTU = n;
+  if (names.empty()) {
+    names.assign(static_cast<std::size_t>(n), std::string());
+    allocate();
+  }
+  for (auto& row : d) std::fill(row.begin(), row.end(), 0.0f);
+  for (auto& row : saturated) std::fill(row.begin(), row.end(), 0);
+  for (int i = 0; i < n; ++i)
+    if (!read_text_line(in, names[i])) return MatrixRead::Truncated;
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) {
+      float v;
+      switch (scan_number(in, v)) {
+        case NumberScan::End: return MatrixRead::Truncated;
+        case NumberScan::NotANumber: return MatrixRead::NotANumber;
+        case NumberScan::Number: d[i][j] = d[j][i] = v; break;
+      }
+    }
+  return MatrixRead::Read;
+}
+
+int read_distance() {
+  std::string name = matrix_file_name();
+  std::FILE* in = plat::open_file(name, "rb");
+  if (!in) {
+    warn_about_file(" Cannot open the distance matrix ", name, "! ");
+    return 0;
+  }
+  MatrixRead r = read_distance_from(in);
+  std::fclose(in);
+  switch (r) {
+    case MatrixRead::Read: return 1;
+    case MatrixRead::TooFewOTUs: warn_about_file(" ", name, " holds fewer than four OTUs! "); break;
+    case MatrixRead::Truncated: warn_about_file(" ", name, " ends before all its distances! "); break;
+    case MatrixRead::NotANumber: warn_about_file(" ", name, " holds a value that is not a number! "); break;
+    case MatrixRead::SizeChanged: warn_about_file(" ", name, " has changed while in use! "); break;
+  }
+  return 0;
+}
+
+bool write_distance_to(std::FILE* out) {
+  const int n = number_of_OTU;
+  std::fprintf(out, "%s\r\n", name_set.c_str());
+  std::fprintf(out, "%d, %d,\r\n", n, static_cast<int>(seq_length));
+  for (int i = 0; i < n; ++i) std::fprintf(out, "%s\r\n", i < static_cast<int>(names.size()) ? names[i].c_str() : "");
+  for (int i = 1; i < n; ++i) {
+    for (int j = 0; j < i; ++j) {
+      float v = d[i][j];
+      // Saturated pairs already hold 1.0; nothing else may carry a NaN out.
+      if (!std::isfinite(v)) v = 1.0f;
+      std::fprintf(out, " %f,", static_cast<double>(v));
+    }
+    std::fputs("\r\n", out);
+  }
+  return !std::ferror(out);
+}
+
+int ask_save_distance() {
+  if (!SaveMatrix || !kit::Ask(" Would you like to save the distance matrix?")) {
+    SaveMatrix = 0;
+    return 0;
+  }
+  std::string name = matrix_file_name();
+  std::FILE* out = plat::open_file(name, "wb");
+  if (!out) {
+    warn_about_file(" Cannot create ", name, "! ");
+    return 0;
+  }
+  bool ok = write_distance_to(out);
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok) {
+    warn_about_file(" Cannot write ", name, "! ");
+    return 0;
+  }
+  SaveMatrix = 0;
+  return 1;
+}
+
+}  // namespace fen

@@ -1,0 +1,50 @@
+// The plain-text distance matrix (".DIS"): reading it as input, saving the
+// computed one, and the title-and-counts header shared with the site file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace fen {
+
+// Line 1 into title (at most 79 characters), the first two integers of
+// line 2 into first and second; the stream is left at the start of line 3.
+// Returns 0 when the file ends before line 2 holds two numbers.
+int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second);
+
+// The next number of the stream ("-12.5", "3", "1.5e-05"); 0 at end of file.
+// A line feed that ends a number is pushed back.
+float read_float(std::FILE* in);
+
+// Reads the "DIS" companion of Imechko into name_set, number_of_OTU, names
+// and d (allocating on the first read). 1 read; 0 the file cannot be opened,
+// holds fewer than four OTUs, ends early or holds a value that is not a
+// number (a warning naming the file has been shown).
+int read_distance();
+
+// Offers once per job (SaveMatrix) to save d as the "DIS" companion.
+// 1 saved, 0 otherwise.
+int ask_save_distance();
+
+// ---- the file formats without the screen ----
+
+enum class NumberScan { Number, End, NotANumber };
+// One number as read_float reads it, telling end of file and a value that
+// is not a number (a letter where a number should be, a bad exponent, an
+// infinite value) apart from a number.
+NumberScan scan_number(std::FILE* in, float& value);
+
+// One line up to its line feed or the end of the file, a carriage return
+// before the line feed dropped, at most 79 characters kept. False when the
+// file ended before a line feed.
+bool read_text_line(std::FILE* in, std::string& line);
+
+enum class MatrixRead { Read, TooFewOTUs, Truncated, NotANumber, SizeChanged };
+// Header, names and lower triangle from an open stream into the state.
+MatrixRead read_distance_from(std::FILE* in);
+
+// The layout of a saved matrix, CR LF line ends. False on a write error.
+bool write_distance_to(std::FILE* out);
+
+}  // namespace fen

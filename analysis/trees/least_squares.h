@@ -1,0 +1,19 @@
+// Least-squares branch lengths as linear combinations of the distances: the
+// coefficients depend only on how the OTUs fall into the side codes of a row
+// of branch.
+#pragma once
+
+namespace fen {
+
+// Coefficients of one branch into the upper triangle of l_y: replaced when
+// ComputeBranches is 1, added when it is 0. 1 done.
+int calculate_l(int current_branch);
+
+// The one coefficient of d(OTU1, OTU2) in the length of current_branch.
+float coeff(int OTU1, int OTU2, int current_branch);
+
+// S coefficients of the tree in branch into the lower triangle of l_y; the
+// upper triangle is cleared and ComputeBranches left at 0. 1 done.
+int recompute_y_vector();
+
+}  // namespace fen

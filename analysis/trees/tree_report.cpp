@@ -1,0 +1,306 @@
+#include "analysis/trees/tree_report.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/trees/least_squares.h"
+#include "analysis/variance/branch_sd.h"
+#include "analysis/variance/covariance.h"
+#include "platform/platform.h"
+#include "uikit/input.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+namespace {
+
+constexpr char kPlusMinus = '\xF1';
+constexpr int32_t kLastSerial = 9999;
+
+// Branches already linked while the parent links are derived: a matrix that
+// is no tree must not send the recursion round in circles.
+std::vector<uint8_t> linked;
+
+void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  int len = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (len < 0) return;
+  if (static_cast<std::size_t>(len) < sizeof buf) {
+    out.append(buf, static_cast<std::size_t>(len));
+    return;
+  }
+  std::string big(static_cast<std::size_t>(len) + 1, '\0');
+  va_start(args, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  va_end(args);
+  big.resize(static_cast<std::size_t>(len));
+  out += big;
+}
+
+// Where the data file's name starts, and the directory in front of it.
+std::size_t name_start(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The data file's path cut to the part that every report name begins with.
+std::string report_stem() {
+  std::string path = Imechko;
+  const std::size_t start = name_start(path);
+  std::size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot >= start) path.resize(dot);
+  const std::size_t b = path.size() - start;
+  if (b >= 4 && b <= 8)
+    path.resize(start + 4);
+  else if (b > 8)
+    path.resize(path.size() - 4);
+  return path;
+}
+
+bool same_ignoring_case(const std::string& a, std::size_t from, const std::string& b) {
+  if (a.size() < from + b.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[from + i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+const char* distance_text() {
+  if (DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1]) return Type.text[DistanceType - 1];
+  return "";
+}
+
+void append_confidence(std::string& out, float le, float sd) {
+  if (VarType != 1 && VarType != 2 && VarType != 3) {
+    out += " 0% (not tested)\n";
+    return;
+  }
+  if (!(sd > 0.0f) || !std::isfinite(sd)) {
+    out += "   0.00% (?)\n";
+    return;
+  }
+  double cp = 100.0 * confidence_level(static_cast<double>(le) / sd);
+  if (VarType == 1)
+    appendf(out, " %7.2f%% (Roughly)\n", cp);
+  else
+    appendf(out, " %7.2f%%\n", cp);
+}
+
+void append_status(std::string& out) {
+  if (FirstTree == 1) {
+    out += NJTree == 1 ? " This is the neighbor-joining tree \n" : " This is the temporary minimum evolution tree. \n";
+    return;
+  }
+  if (D_untested == 1) {
+    appendf(out, "D %c sd(D) (Significance) = %f %c ? (D could not be tested: saturated pairs)\n", kPlusMinus, D,
+            kPlusMinus);
+  } else {
+    appendf(out, "D %c sd(D) (Significance) = %f %c %f (%f%%", kPlusMinus, D, kPlusMinus, sD, 100.0 * Prob);
+    if (Prob < Significance)
+      appendf(out, ": Non-significant at %2.0f%% level!)\n", 100.0 * Significance);
+    else
+      out += ")\n";
+  }
+  appendf(out, "Topological distance = %d \n", Dt);
+}
+
+// Text lines end with CR LF in every file of the package.
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::FILE* f = plat::open_file(path, "wb");
+  if (!f) return false;
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  bool ok = std::fwrite(crlf.data(), 1, crlf.size(), f) == crlf.size();
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+// Serials have four digits: a report past 9999 would take an earlier one's
+// name, so it is not written; the first time a box says so, later ones are
+// counted on the bottom line.
+void refuse_past_last_serial() {
+  const int32_t skipped = number_of_saved_trees - (kLastSerial + 1);
+  if (skipped == 1) {
+    kit::OK(" Report numbers 0000-9999 are used up: no more reports in this run! ");
+  } else {
+    char note[80];
+    std::snprintf(note, sizeof note, " Trees not reported (report numbers used up): %ld ", static_cast<long>(skipped));
+    bottom_note(note);
+  }
+}
+
+}  // namespace
+
+std::string report_text() {
+  const int n = number_of_OTU;
+  std::string out;
+  appendf(out, OnlyMatrix == 1 ? "%d OTUs \n" : "%d sequences \n", n);
+  for (int i = 0; i < n; ++i)
+    appendf(out, "%d %s\n", i + 1, static_cast<std::size_t>(i) < names.size() ? names[i].c_str() : "");
+  for (int k = 0; k < 2 * n - 3; ++k) {
+    const float le = Le[k];
+    const float sd = std::isfinite(Sd[k]) && Sd[k] > 0.0f ? Sd[k] : 0.0f;
+    appendf(out, "%3d and %3d  %f %c %f ", k + 1, with_whom[k] + 1, le, kPlusMinus, sd);
+    append_confidence(out, le, sd);
+  }
+  if (OnlyMatrix != 1) appendf(out, "Distance: %s \n", distance_text());
+  appendf(out, "Sum of branch lengths: %f\n", Sum);
+  append_status(out);
+  for (int i = 0; i < n - 3; ++i) {
+    for (int j = 0; j < n; ++j) appendf(out, "%d", topo[i][j]);
+    out += "\n";
+  }
+  out += "\n";
+  return out;
+}
+
+std::string report_name(int32_t serial) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%4d.", static_cast<int>(serial));
+  for (int i = 0; i < 4; ++i)
+    if (buf[i] == ' ') buf[i] = '0';
+  ext = buf;
+  std::string name = report_stem() + ext;
+  kit::filnam(name, "tre");
+  return name;
+}
+
+int find_matching(int& side) {
+  const int n = number_of_OTU;
+  int ones = 0, one = -1;
+  for (int i = 0; i < n; ++i)
+    if (part1[i]) {
+      ++ones;
+      one = i;
+    }
+  if (ones == 1) {
+    side = -1;
+    return one;
+  }
+  if (ones > 1 && ones < n) {
+    for (int r = n; r <= 2 * n - 4; ++r) {
+      const std::vector<int8_t>& row = branch[r];
+      bool same = true, opposite = true;
+      for (int j = 0; j < n && (same || opposite); ++j) {
+        part2[j] = row[j] == 1 || row[j] == 2 ? 1 : 0;
+        if (part1[j] != part2[j]) same = false;
+        if (part1[j] != 1 - part2[j]) opposite = false;
+      }
+      if (same) {
+        side = 0;
+        return r;
+      }
+      if (opposite) {
+        side = 1;
+        return r;
+      }
+    }
+  }
+  plat::console_write("Incorrect tree structure!!!!");
+  side = 0;
+  return -1;
+}
+
+int find_whom(int side, int ancestor) {
+  const int n = number_of_OTU;
+  const int r = ancestor == 2 * n - 3 ? 2 * n - 4 : ancestor;
+  for (int c = 2 * side + 1; c <= 2 * side + 2; ++c) {
+    for (int i = 0; i < n; ++i) part1[i] = branch[r][i] == c ? 1 : 0;
+    int s = 0;
+    const int b = find_matching(s);
+    if (b < 0 || linked[b]) return 0;
+    linked[b] = 1;
+    with_whom[b] = static_cast<int16_t>(ancestor);
+    if (b >= n && !find_whom(s, b)) return 0;
+  }
+  return 1;
+}
+
+int fix_with_whom() {
+  const int n = number_of_OTU;
+  part1.assign(n, 0);
+  part2.assign(n, 0);
+  linked.assign(2 * n - 3, 0);
+  with_whom[2 * n - 4] = static_cast<int16_t>(2 * n - 3);
+  linked[2 * n - 4] = 1;
+  int ok = find_whom(0, 2 * n - 3) && find_whom(1, 2 * n - 4);
+  if (ok)
+    for (uint8_t l : linked)
+      if (!l) ok = 0;
+  std::vector<int8_t>().swap(part1);
+  std::vector<int8_t>().swap(part2);
+  std::vector<uint8_t>().swap(linked);
+  return ok;
+}
+
+int save_detailed_tree() {
+  const int n = number_of_OTU;
+  Le = f_vector(2 * n - 3);
+  Sd = f_vector(2 * n - 3);
+  if (VarType == 3) {
+    l_and_sdl_for_large_tree();
+  } else if (!l_and_sdl_from_file() && (VarType == 1 || VarType == 2)) {
+    warn_covariance_file();
+  }
+
+  double sum = 0.0;
+  for (float le : Le) sum += le;
+  Sum = static_cast<float>(sum);
+  if (FirstTree == 1) {
+    recompute_y_vector();
+    S_ME = Sum;
+  }
+
+  int written = 0;
+  if (!fix_with_whom()) {
+    kit::OK(" Incorrect tree structure: this tree is not reported! ");
+  } else if (number_of_saved_trees > kLastSerial) {
+    ++number_of_saved_trees;
+    refuse_past_last_serial();
+  } else {
+    const std::string name = report_name(number_of_saved_trees);
+    ++number_of_saved_trees;
+    if (write_text_file(name, report_text()))
+      written = 1;
+    else
+      warn_about_file(" Could not write the tree report ", name, "! ");
+  }
+  std::vector<float>().swap(Le);
+  std::vector<float>().swap(Sd);
+  return written;
+}
+
+int kill_trees() {
+  const std::string stem = report_stem();
+  if (!plat::file_exists(report_name(0))) return 0;
+  const std::size_t start = name_start(stem);
+  const std::string dir = start == 0 ? plat::current_dir() : stem.substr(0, start - 1);
+  const std::string base = stem.substr(start);
+  int deleted = 0;
+  // Matched here rather than by a wildcard: a '?' or '*' in the data set's
+  // own name must not widen the pattern.
+  for (const plat::DirEntry& e : plat::list_dir(dir.empty() ? "/" : dir, "*.*")) {
+    if (e.is_dir || e.name.size() != base.size() + 8) continue;
+    if (!same_ignoring_case(e.name, 0, base) || !same_ignoring_case(e.name, base.size() + 4, ".tre")) continue;
+    if (plat::remove_file((dir.empty() ? std::string() : dir) + "/" + e.name)) ++deleted;
+  }
+  return deleted > 0 ? 1 : 0;
+}
+
+}  // namespace fen

@@ -1,0 +1,39 @@
+// The tree report (".tre"): names, every branch with its length, standard
+// error and confidence, S, the status lines and the canonical topology.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fen {
+
+// Writes the report of the tree in branch under the next serial. With
+// FirstTree 1 also sets S_ME and the lower triangle of l_y.
+// 1 written; 0 not written (a warning box has said why).
+int save_detailed_tree();
+
+// Parent links of the report's drawing into with_whom. 1 done, 0 when
+// branch does not describe a tree.
+int fix_with_whom();
+
+// Links the two subtrees on `side` of a branch to `ancestor`, recursively.
+// 1 done, 0 when a subtree matches no branch.
+int find_whom(int side, int ancestor);
+
+// The branch whose one side is the OTU set in part1, and which side it is
+// (-1 for an external branch); -1 when no branch matches.
+int find_matching(int& side);
+
+// Deletes the reports of the data set in Imechko (only when report 0000
+// exists). 1 something was deleted, 0 nothing.
+int kill_trees();
+
+// The report of the tree in branch from Le, Sd, with_whom, topo, names and
+// the options, lines ending in "\n": what save_detailed_tree writes (with
+// CR LF).
+std::string report_text();
+
+// Path of the report with this serial for the data file in Imechko.
+std::string report_name(int32_t serial);
+
+}  // namespace fen

@@ -1,0 +1,143 @@
+#include "analysis/variance/branch_sd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/trees/least_squares.h"
+#include "analysis/variance/covariance.h"
+#include "analysis/variance/pair_sites.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+namespace {
+
+void upper_status_window() {
+  if (Done2) return;
+  kit::txt_scre(2, 8, 76, 12, "    ", 59, 1, 63);
+  Done2 = 1;
+}
+
+void make_room(std::vector<float>& v, int size) {
+  if (static_cast<int>(v.size()) < size) v.resize(static_cast<size_t>(size));
+  std::fill(v.begin(), v.begin() + size, 0.0f);
+}
+
+// length in single precision, pair by pair in pair order; sd_length 0.
+void only_length() {
+  const int n = number_of_OTU;
+  length = 0.0f;
+  sd_length = 0.0f;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) length += l_y[i][j] * d[i][j];
+}
+
+}  // namespace
+
+int get_length_and_sd() {
+  only_length();
+  if (VarType != 1 && VarType != 2) return 1;
+  if (weight_on_saturated_pair()) return 2;
+  double sum = 0.0;
+  if (!variance_from_file(sum)) return 0;
+  sd_length = sum > 0.0 ? static_cast<float>(std::sqrt(sum)) : 0.0f;
+  return 1;
+}
+
+int l_and_sdl_from_file() {
+  const int branches = 2 * number_of_OTU - 3;
+  make_room(Le, branches);
+  make_room(Sd, branches);
+  int status = 1;
+  ComputeBranches = 1;
+  for (int b = 0; b < branches; ++b) {
+    calculate_l(b);
+    // After one failed read the file is not tried again for this report.
+    if (status) {
+      if (get_length_and_sd() == 0) status = 0;
+    } else {
+      only_length();
+    }
+    Le[b] = length;
+    Sd[b] = sd_length;
+    upper_status_window();
+    write_at(41, 11, kLightCyan, kCyan, " Branch %d is done! ", b + 1);
+  }
+  write_at(41, 11, kLightCyan, kCyan, "%20s", "");
+  ComputeBranches = 0;
+  return status;
+}
+
+int branch_not_estimable(int b) {
+  const int n = number_of_OTU;
+  const auto& row = branch[b];
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (row[i] != row[j] && pair_without_variance(i, j) && coeff(i, j, b) != 0.0f) return 1;
+  return 0;
+}
+
+int l_and_sdl_for_large_tree() {
+  const int n = number_of_OTU;
+  const int branches = 2 * n - 3;
+  make_room(Le, branches);
+  make_room(Sd, branches);
+  write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+
+  PairSites sites(n);
+  const int m_pairs = sites.pairs();
+  // coeff() recounts a row per call; the table is the same values, once.
+  std::vector<std::vector<float>> c(static_cast<size_t>(branches),
+                                    std::vector<float>(static_cast<size_t>(m_pairs)));
+  for (int m = 0; m < branches; ++m)
+    for (int a = 0; a < m_pairs; ++a) {
+      const int i = sites.first(a), j = sites.second(a);
+      c[m][a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
+    }
+  std::vector<char> unknown(static_cast<size_t>(branches), 0);
+
+  const float M = static_cast<float>(n * (n - 1)) * 0.5f;
+  const float total = 0.5f * M * (M + 1.0f);
+  float done = 0.0f;
+  std::vector<int> users;
+  users.reserve(static_cast<size_t>(branches));
+  for (int a = 0; a < m_pairs; ++a) {
+    const int i = sites.first(a), j = sites.second(a);
+    for (int k = 0; k < branches; ++k) Le[k] = Le[k] + c[k][a] * d[i][j];
+    const bool a_flagged = pair_without_variance(i, j);
+    for (int b = a; b < m_pairs; ++b) {
+      done = done + 1.0f;
+      users.clear();
+      for (int m = 0; m < branches; ++m)
+        if (c[m][a] != 0.0f && c[m][b] != 0.0f) users.push_back(m);
+      if (users.empty()) continue;
+      bool finite = true;
+      const double cv = sites.cov(a, b, finite);
+      const bool no_value =
+          !finite || a_flagged || pair_without_variance(sites.first(b), sites.second(b));
+      const double f = b == a ? 1.0 : 2.0;
+      for (int m : users) {
+        if (no_value) {
+          unknown[m] = 1;
+          continue;
+        }
+        Sd[m] = static_cast<float>(Sd[m] + static_cast<double>(c[m][a]) * c[m][b] * f * cv);
+      }
+    }
+    lower_status_window();
+    write_at(12, 17, kWhite, kLightGray, " Covariance matrix: %5.2f%% computed.      ",
+             done * 100.0f / total);
+  }
+  for (int m = 0; m < branches; ++m) {
+    if (unknown[m] || !std::isfinite(Sd[m]) || Sd[m] < 0.0f)
+      Sd[m] = 0.0f;
+    else
+      Sd[m] = std::sqrt(Sd[m]);
+  }
+  return 1;
+}
+
+}  // namespace fen

@@ -1,0 +1,27 @@
+// Branch lengths and their standard errors for a tree report.
+#pragma once
+
+namespace fen {
+
+// length := sum of l_y[i][j]*d[i][j] over i < j; sd_length its standard
+// error from the scratch file (VarType 1, 2; 0 for VarType 4).
+// Returns 1 done; 2 done but the standard error is not estimable (the
+// coefficients put weight on a saturated pair; sd_length is 0 then, which
+// the report shows as "   0.00% (?)"); 0 the scratch file is missing or
+// short (sd_length 0; the caller warns with warn_covariance_file).
+int get_length_and_sd();
+
+// Le[b], Sd[b] for every branch, one branch at a time (VarType 1, 2, 4).
+// Sd[b] is 0 where it cannot be estimated. Returns 1 done, 0 the scratch
+// file failed (all Sd 0, Le still filled). Leaves ComputeBranches at 0.
+int l_and_sdl_from_file();
+
+// Le, Sd for all branches with covariances computed on demand (VarType 3).
+// Sd[b] is 0 where the branch puts weight on a saturated pair. Returns 1.
+int l_and_sdl_for_large_tree();
+
+// 1 when branch b of `branch` gives a non-zero coefficient to a pair
+// flagged in `saturated`: its standard error is not estimable.
+int branch_not_estimable(int b);
+
+}  // namespace fen

@@ -1,0 +1,256 @@
+#include "analysis/variance/covariance.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/out_of_memory.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/input/distance_estimation.h"
+#include "analysis/variance/pair_sites.h"
+#include "platform/platform.h"
+
+namespace fen {
+
+std::string covariance_file = "fenlak.tmp";
+
+namespace {
+
+// What the last save_covariance of this run wrote; a file it did not
+// write completely is never read.
+struct ScratchRecord {
+  bool valid = false;
+  int16_t var_type = 0;
+  int16_t otus = 0;
+  long values = 0;
+};
+ScratchRecord scratch;
+
+// Pairs found without a finite variance while covariances were computed, in
+// addition to those compute_distances flagged.
+std::vector<std::vector<uint8_t>> no_variance;
+
+void mark_no_variance(int i, int j) {
+  const size_t n = static_cast<size_t>(number_of_OTU);
+  if (no_variance.size() != n) no_variance.assign(n, std::vector<uint8_t>(n));
+  no_variance[i][j] = no_variance[j][i] = 1;
+}
+
+bool flagged(int i, int j) {
+  const size_t n = static_cast<size_t>(number_of_OTU);
+  if (saturated.size() == n && saturated[i][j]) return true;
+  // What the scratch file's writer found holds only while its file is the one in use.
+  if (!scratch.valid || scratch.var_type != VarType) return false;
+  return no_variance.size() == n && no_variance[i][j];
+}
+
+void put_le_float(std::vector<unsigned char>& out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(bits >> (8 * b)));
+}
+
+// Buffered writer of little-endian singles; remembers any write error.
+struct FloatWriter {
+  std::FILE* f;
+  std::vector<unsigned char> buf;
+  bool ok = true;
+  explicit FloatWriter(std::FILE* file) : f(file) { buf.reserve(1 << 16); }
+  void put(float v) {
+    put_le_float(buf, v);
+    if (buf.size() >= (1 << 16)) flush();
+  }
+  void flush() {
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) ok = false;
+    buf.clear();
+  }
+};
+
+// Buffered reader of little-endian singles; `ok` turns false at a short read.
+struct FloatReader {
+  std::FILE* f;
+  std::vector<unsigned char> buf;
+  size_t pos = 0, end = 0;
+  bool ok = true;
+  explicit FloatReader(std::FILE* file) : f(file), buf(1 << 16) {}
+  float get() {
+    if (pos + 4 > end) {
+      size_t left = end - pos;
+      std::memmove(buf.data(), buf.data() + pos, left);
+      end = left + std::fread(buf.data() + left, 1, buf.size() - left, f);
+      pos = 0;
+      if (end < 4) {
+        ok = false;
+        return 0.0f;
+      }
+    }
+    uint32_t bits = 0;
+    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(buf[pos + b]) << (8 * b);
+    pos += 4;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  void skip(long count) {
+    while (count > 0 && ok) {
+      long avail = static_cast<long>((end - pos) / 4);
+      if (avail == 0) {
+        get();
+        --count;
+        continue;
+      }
+      long take = avail < count ? avail : count;
+      pos += static_cast<size_t>(take) * 4;
+      count -= take;
+    }
+  }
+};
+
+// A value that single precision cannot hold cannot go to the file either.
+float storable(double v, bool& finite) {
+  float f = static_cast<float>(v);
+  if (!finite || !std::isfinite(f)) {
+    finite = false;
+    return 0.0f;
+  }
+  return f;
+}
+
+bool write_scratch_file() {
+  const int n = number_of_OTU;
+  std::FILE* f = plat::open_file(covariance_file, "wb");
+  if (!f) return false;
+  FloatWriter out(f);
+  if (VarType == 2) {
+    PairSites sites(n);
+    std::vector<char> has_variance(static_cast<size_t>(sites.pairs()));
+    for (int a = 0; a < sites.pairs(); ++a) {
+      bool finite = true;
+      storable(sites.cov(a, a, finite), finite);
+      has_variance[a] = finite;
+    }
+    for (int a = 0; a < sites.pairs(); ++a) {
+      for (int b = a; b < sites.pairs(); ++b) {
+        bool finite = true;
+        double c = sites.cov(a, b, finite);
+        float v = storable(c, finite);
+        if (!finite) {
+          // Blame the pair that has no variance; if both have one, the
+          // quartet itself is saturated and neither can be trusted with it.
+          bool both = has_variance[a] && has_variance[b];
+          if (both || !has_variance[a]) mark_no_variance(sites.first(a), sites.second(a));
+          if (both || !has_variance[b]) mark_no_variance(sites.first(b), sites.second(b));
+        }
+        out.put(v);
+      }
+    }
+  } else {
+    PairMask mask;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        pair_mask(i, j, mask);
+        bool finite = true;
+        float v = storable(quartet_covariance(mask, mask, finite), finite);
+        if (!finite) mark_no_variance(i, j);
+        out.put(v);
+      }
+  }
+  out.flush();
+  bool ok = out.ok;
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+double covariance(int i, int j, int k, int l) {
+  if (DistanceType < 1 || DistanceType > 5) return 0.0;
+  PairMask a, b;
+  pair_mask(i, j, a);
+  pair_mask(k, l, b);
+  bool finite = true;
+  double v = quartet_covariance(a, b, finite);
+  return finite ? v : 0.0;
+}
+
+long covariance_values_needed() {
+  const long m = static_cast<long>(number_of_OTU) * (number_of_OTU - 1) / 2;
+  if (VarType == 2) return m * (m + 1) / 2;
+  if (VarType == 1) return m;
+  return 0;
+}
+
+int save_covariance() {
+  if (VarType == 3 || VarType == 4) return 1;
+  lower_status_window();
+  write_at(12, 17, kLightRed, kLightGray, "%s", Blank);
+  write_at(12, 17, kLightRed, kLightGray, "  Computing and saving covariance matrix ");
+  scratch = ScratchRecord{};
+  no_variance.clear();
+  bool ok = write_scratch_file();
+  write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+  if (!ok) {
+    warn_about_file(" Cannot write the covariance file ", covariance_file, "! ");
+    return 0;
+  }
+  scratch = ScratchRecord{true, VarType, number_of_OTU, covariance_values_needed()};
+  return 1;
+}
+
+int weight_on_saturated_pair() {
+  const int n = number_of_OTU;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (l_y[i][j] != 0.0f && flagged(i, j)) return 1;
+  return 0;
+}
+
+int pair_without_variance(int i, int j) {
+  return flagged(i, j) ? 1 : 0;
+}
+
+int variance_from_file(double& sum) {
+  sum = 0.0;
+  if (!scratch.valid || scratch.var_type != VarType || scratch.otus != number_of_OTU ||
+      scratch.values != covariance_values_needed())
+    return 0;
+  std::FILE* f = plat::open_file(covariance_file, "rb");
+  if (!f) return 0;
+  const int n = number_of_OTU;
+  std::vector<double> c;
+  c.reserve(static_cast<size_t>(n) * (n - 1) / 2);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) c.push_back(l_y[i][j]);
+  const long m = static_cast<long>(c.size());
+  FloatReader in(f);
+  double s = 0.0;
+  if (VarType == 2) {
+    for (long a = 0; a < m && in.ok; ++a) {
+      const double ca = c[a];
+      if (ca == 0.0) {
+        in.skip(m - a);
+        continue;
+      }
+      // The first value of a row is the variance; the rest count twice.
+      s += ca * ca * in.get();
+      for (long b = a + 1; b < m; ++b) s += ca * c[b] * in.get() * 2.0;
+    }
+  } else {
+    for (long a = 0; a < m && in.ok; ++a) s += c[a] * c[a] * in.get();
+  }
+  bool ok = in.ok;
+  std::fclose(f);
+  if (!ok) return 0;
+  sum = s;
+  return 1;
+}
+
+void warn_covariance_file() {
+  warn_about_file(" The covariance file ", covariance_file, " is missing or incomplete! ");
+}
+
+}  // namespace fen

@@ -1,0 +1,162 @@
+#include "analysis/variance/pair_sites.h"
+
+#include <bit>
+#include <cmath>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/out_of_memory.h"
+#include "analysis/input/distance_estimation.h"
+
+namespace fen {
+
+namespace {
+
+// All masks in memory up to this size; beyond it each is rebuilt when needed.
+constexpr double kMaskBudgetBytes = 256.0 * 1024 * 1024;
+
+struct QuartetCounts {
+  long e = 0;  // sites skipped for the quartet
+  long p1 = 0, q1 = 0, p2 = 0, q2 = 0;
+  long pp = 0, pq = 0, qp = 0, qq = 0;
+};
+
+QuartetCounts count(const PairMask& a, const PairMask& b) {
+  QuartetCounts k;
+  const size_t words = a.skip.size();
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t skip = a.skip[w] | b.skip[w];
+    const uint64_t use = ~skip;
+    k.e += std::popcount(skip);
+    k.p1 += std::popcount(a.ts[w] & use);
+    k.q1 += std::popcount(a.tv[w] & use);
+    k.p2 += std::popcount(b.ts[w] & use);
+    k.q2 += std::popcount(b.tv[w] & use);
+    k.pp += std::popcount(a.ts[w] & b.ts[w]);
+    k.pq += std::popcount(a.ts[w] & b.tv[w]);
+    k.qp += std::popcount(a.tv[w] & b.ts[w]);
+    k.qq += std::popcount(a.tv[w] & b.tv[w]);
+  }
+  return k;
+}
+
+}  // namespace
+
+void pair_mask(int i, int j, PairMask& m) {
+  const int32_t sites = number_of_polysites;
+  const size_t words = (static_cast<size_t>(sites) + 63) / 64;
+  m.skip.assign(words, 0);
+  m.ts.assign(words, 0);
+  m.tv.assign(words, 0);
+  for (int32_t s = 0; s < sites; ++s) {
+    const auto& row = seq[static_cast<size_t>(s)];
+    const uint64_t bit = uint64_t{1} << (s % 64);
+    switch (type(row[i], row[j])) {
+      case -1:
+        m.skip[s / 64] |= bit;
+        break;
+      case 1:
+        m.ts[s / 64] |= bit;
+        break;
+      case 2:
+        m.tv[s / 64] |= bit;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
+  finite = false;
+  const QuartetCounts k = count(a, b);
+  // Constant sites are not stored: they count in L' as identical sites.
+  const double L = static_cast<double>(seq_length) - static_cast<double>(k.e);
+  if (!(L > 0.0)) {
+    // Two pairs that share no usable site are estimated from different
+    // sites: covariance 0. A pair with no site of its own has no variance.
+    auto own_sites = [](const PairMask& m) {
+      long skipped = 0;
+      for (uint64_t w : m.skip) skipped += std::popcount(w);
+      return static_cast<double>(seq_length) - static_cast<double>(skipped);
+    };
+    finite = own_sites(a) > 0.0 && own_sites(b) > 0.0;
+    return 0.0;
+  }
+  double v = 0.0;
+  if (DistanceType == 4) {
+    const double P1 = k.p1 / L, Q1 = k.q1 / L, P2 = k.p2 / L, Q2 = k.q2 / L;
+    const double PP = k.pp / L, PQ = k.pq / L, QP = k.qp / L, QQ = k.qq / L;
+    const double w1 = 1.0 - 2.0 * P1 - Q1, w2 = 1.0 - 2.0 * P2 - Q2;
+    const double u1 = 1.0 - 2.0 * Q1, u2 = 1.0 - 2.0 * Q2;
+    if (!(w1 > 0.0 && w2 > 0.0 && u1 > 0.0 && u2 > 0.0)) return 0.0;
+    const double A1 = 1.0 / w1, A2 = 1.0 / w2;
+    const double B1 = 1.0 / (2.0 * w1) + 1.0 / (2.0 * u1);
+    const double B2 = 1.0 / (2.0 * w2) + 1.0 / (2.0 * u2);
+    v = (A1 * A2 * (PP - P1 * P2) + A1 * B2 * (PQ - P1 * Q2) + B1 * A2 * (QP - Q1 * P2) +
+         B1 * B2 * (QQ - Q1 * Q2)) /
+        L;
+  } else {
+    const double p1 = (k.p1 + k.q1) / L;
+    const double p2 = (k.p2 + k.q2) / L;
+    const double p12 = (k.pp + k.pq + k.qp + k.qq) / L;
+    const double num = p12 - p1 * p2;
+    switch (DistanceType) {
+      case 1:
+        v = num / L;
+        break;
+      case 2:
+      case 3: {
+        const double b = Const;
+        const double f1 = 1.0 - p1 / b, f2 = 1.0 - p2 / b;
+        if (!(b > 0.0 && f1 > 0.0 && f2 > 0.0)) return 0.0;
+        v = num / (L * f1 * f2);
+        break;
+      }
+      case 5: {
+        const double g = Gamma;
+        if (!(g > 0.0 && p1 < 1.0 && p2 < 1.0)) return 0.0;
+        const double e = (g + 1.0) / g;
+        double den = L * std::pow(1.0 - p1, e);
+        den = den * std::pow(1.0 - p2, e);
+        v = num / den;
+        break;
+      }
+      default:
+        return 0.0;
+    }
+  }
+  if (!std::isfinite(v)) return 0.0;
+  finite = true;
+  return v;
+}
+
+PairSites::PairSites(int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      first_.push_back(i);
+      second_.push_back(j);
+    }
+  const double words = (static_cast<double>(number_of_polysites) + 63) / 64;
+  if (static_cast<double>(pairs()) * words * 24.0 > kMaskBudgetBytes) return;
+  try {
+    masks_.resize(static_cast<size_t>(pairs()));
+  } catch (const std::bad_alloc&) {
+    out_of_memory(1);
+  }
+  for (int a = 0; a < pairs(); ++a) pair_mask(first_[a], second_[a], masks_[a]);
+}
+
+double PairSites::cov(int a, int b, bool& finite) {
+  if (!masks_.empty()) return quartet_covariance(masks_[a], masks_[b], finite);
+  if (ma_pair_ != a) {
+    pair_mask(first_[a], second_[a], ma_);
+    ma_pair_ = a;
+  }
+  if (mb_pair_ != b) {
+    pair_mask(first_[b], second_[b], mb_);
+    mb_pair_ = b;
+  }
+  return quartet_covariance(ma_, mb_, finite);
+}
+
+}  // namespace fen

@@ -1,0 +1,143 @@
+// Finding and starting programs; no shell is ever involved.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+bool executable(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+bool ends_with_exe(const std::string& n) {
+  if (n.size() < 4) return false;
+  std::string tail = n.substr(n.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// NAME.exe first, then NAME; either may differ in case from the file.
+std::string try_dir(const std::string& dir, const std::string& base) {
+  for (const std::string& n : {base + ".exe", base}) {
+    std::string p = resolve_path(in_dir(dir, n));
+    if (executable(p)) return p;
+  }
+  return "";
+}
+
+int wait_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The plain message a command interpreter gives; it stays until a key or
+// three seconds (a headless run does not wait, the snapshot shows it).
+void not_found() {
+  auto& s = detail::state();
+  std::vector<Cell> saved;
+  read_rect(0, 0, kCols - 1, kRows - 1, saved);
+  if (s.cursor_col != 0) console_write("\n");
+  console_write("Bad command or file name\n");
+  if (s.headless) return;
+  detail::terminal_paint(true);
+  detail::terminal_wait_key_for(3000);
+  write_rect(0, 0, kCols - 1, kRows - 1, saved);
+}
+
+int spawn(const std::string& path, const std::vector<std::string>& args, bool platform_child) {
+  auto& s = detail::state();
+  std::vector<std::string> all{path};
+  all.insert(all.end(), args.begin(), args.end());
+  if (platform_child && s.headless) {
+    const auto& o = s.opt;
+    all.push_back("--keys=" + (o.child_keys.empty() ? std::string("/dev/null") : o.child_keys));
+    if (!o.screen.empty()) all.push_back("--screen=" + o.screen);
+    if (o.screen_attrs) all.push_back("--screen-attrs");
+    if (o.no_mouse) all.push_back("--no-mouse");
+    for (const std::string& d : o.drives) all.push_back("--drive=" + d);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  if (!s.headless) detail::terminal_suspend();
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int status = rc == 0 ? wait_child(pid) : -1;
+  if (!s.headless) detail::terminal_resume();
+  return status;
+}
+
+int run(const std::string& name, const std::vector<std::string>& args, bool platform_child) {
+  std::string path = find_program(name);
+  if (path.empty()) {
+    not_found();
+    return -1;
+  }
+  return spawn(path, args, platform_child);
+}
+
+}  // namespace
+
+std::string program_dir() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return current_dir();
+  std::string p(buf, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+std::string find_program(const std::string& name) {
+  if (name.empty()) return "";
+  std::string base = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name;
+  if (name.find('/') != std::string::npos) return try_dir("", base);
+  std::vector<std::string> dirs{program_dir(), current_dir()};
+  if (const char* path = std::getenv("PATH")) {
+    std::string p = path;
+    size_t i = 0;
+    while (i <= p.size()) {
+      size_t j = p.find(':', i);
+      if (j == std::string::npos) j = p.size();
+      dirs.push_back(j > i ? p.substr(i, j - i) : ".");
+      i = j + 1;
+    }
+  }
+  for (const std::string& d : dirs) {
+    std::string found = try_dir(d, base);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+int run_program(const std::string& name, const std::vector<std::string>& args) {
+  return run(name, args, true);
+}
+
+int run_command(const std::string& name, const std::vector<std::string>& args) {
+  return run(name, args, false);
+}
+
+}  // namespace plat

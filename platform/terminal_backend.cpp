@@ -1,0 +1,605 @@
+// The real terminal through ncursesw: painting the cell array, keys and the
+// mouse, handing the terminal over and restoring it on every way out.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/cp437_table.h"
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+#include "platform/scan_codes.h"
+
+namespace plat::detail {
+
+void drop_alternate_screen();
+bool terminal_can_blink();
+void send_raw(const char* seq);
+int key_code_of(const char* cap);
+
+namespace {
+
+constexpr long kPaintEveryMs = 50;
+constexpr long kKeyCheckEveryMs = 3;
+constexpr const char* kMotionOn = "\033[?1003h";
+constexpr const char* kMotionOff = "\033[?1003l";
+
+struct Pending {
+  Event event;
+  uint8_t flags = 0;
+};
+
+struct ModKey {
+  int code;
+  NamedKey key;
+  uint8_t mods;
+};
+
+struct Terminal {
+  bool active = false;
+  SCREEN* screen = nullptr;
+  std::FILE* out = nullptr;
+  bool colour = false;
+  bool sixteen = false;  // 16 foreground colours; else bright by A_BOLD
+  bool blink = false;
+  bool mouse = false;
+  bool too_small = false;
+  Cell shadow[kRows * kCols];
+  bool shadow_valid = false;
+  int shown_col = -1, shown_row = -1, shown_cursor = -1;
+  bool dirty = true;
+  long last_paint = -1000;
+  long last_check = -1000;
+  std::deque<Pending> queue;
+  std::vector<ModKey> mod_keys;
+  uint8_t buttons = 0;
+};
+
+Terminal t;
+
+long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// PC colour numbers (blue first) to the ANSI order of curses (red first).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void setup_colours() {
+  const char* nc = std::getenv("NO_COLOR");
+  bool no_colour = nc && *nc;
+  if (!has_colors() || no_colour) return;
+  start_color();
+  if (COLORS < 8) return;
+  t.colour = true;
+  t.sixteen = COLORS >= 16 && COLOR_PAIRS >= 129;
+  const int fgs = t.sixteen ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < fgs; ++fg) {
+      int pair = 1 + bg * fgs + fg;
+      if (pair >= COLOR_PAIRS) continue;
+      short f = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
+      init_pair(static_cast<short>(pair), f, kPcToCurses[bg]);
+    }
+}
+
+void cell_style(uint8_t a, attr_t& attrs, short& pair) {
+  attrs = A_NORMAL;
+  pair = 0;
+  int fg = a & 0x0F, bg = (a >> 4) & 7;
+  bool blink = a & 0x80;
+  if (blink && !t.blink) {
+    fg |= 8;  // no blinking here: shown bright instead
+    blink = false;
+  }
+  if (blink) attrs |= A_BLINK;
+  if (!t.colour) {
+    // Monochrome: reverse video for a lit background, bold for intensity.
+    if (bg != 0) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+    if ((fg & 7) == 1) attrs |= A_UNDERLINE;
+    return;
+  }
+  int fgs = t.sixteen ? 16 : 8;
+  if (!t.sixteen && (fg & 8)) attrs |= A_BOLD;
+  int p = 1 + bg * fgs + (fg & (fgs - 1));
+  pair = static_cast<short>(p < COLOR_PAIRS ? p : 0);
+}
+
+int cursor_visibility() {
+  const auto& s = state();
+  if (s.cursor_start >= 0x20) return 0;
+  return s.cursor_start == 0 ? 2 : 1;
+}
+
+void show_enlarge_request() {
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  erase();
+  char msg[120];
+  std::snprintf(msg, sizeof msg, "Please enlarge the terminal to at least 80 x 25 (it is %d x %d).",
+                cols, rows);
+  mvaddnstr(0, 0, msg, cols);
+  refresh();
+}
+
+bool large_enough() {
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  return rows >= kRows && cols >= kCols;
+}
+
+void paint_now() {
+  if (!t.active || t.too_small) return;
+  const Cell* cells = screen();
+  bool changed = false;
+  for (int i = 0; i < kRows * kCols; ++i) {
+    const Cell& c = cells[i];
+    if (t.shadow_valid && c.ch == t.shadow[i].ch && c.attr == t.shadow[i].attr) continue;
+    t.shadow[i] = c;
+    attr_t attrs;
+    short pair;
+    cell_style(c.attr, attrs, pair);
+    wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
+    cchar_t cc;
+    setcchar(&cc, w, attrs, pair, nullptr);
+    mvadd_wch(i / kCols, i % kCols, &cc);
+    changed = true;
+  }
+  t.shadow_valid = true;
+  const auto& s = state();
+  int vis = cursor_visibility();
+  if (vis != t.shown_cursor) {
+    curs_set(vis);
+    t.shown_cursor = vis;
+    changed = true;
+  }
+  if (changed || s.cursor_col != t.shown_col || s.cursor_row != t.shown_row) {
+    move(s.cursor_row, s.cursor_col);
+    t.shown_col = s.cursor_col;
+    t.shown_row = s.cursor_row;
+    refresh();
+  }
+  t.dirty = false;
+  t.last_paint = now_ms();
+}
+
+void repaint_all() {
+  clearok(curscr, TRUE);
+  t.shadow_valid = false;
+  t.shown_cursor = -1;
+  erase();
+  paint_now();
+}
+
+// Waits (keys ignored) until the terminal is at least 80 x 25 again.
+void wait_until_large_enough() {
+  if (large_enough()) return;
+  t.too_small = true;
+  show_enlarge_request();
+  while (!large_enough()) {
+    wint_t ch;
+    wtimeout(stdscr, -1);
+    if (wget_wch(stdscr, &ch) == KEY_CODE_YES && ch == KEY_RESIZE) show_enlarge_request();
+  }
+  t.too_small = false;
+  repaint_all();
+}
+
+void push_key(Key k, uint8_t flags) {
+  Pending p;
+  p.event.kind = EventKind::Key;
+  p.event.key = k;
+  p.flags = flags;
+  t.queue.push_back(p);
+}
+
+void push_mouse(int col, int row) {
+  Pending p;
+  p.event.kind = EventKind::Mouse;
+  p.event.buttons = t.buttons;
+  p.event.col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
+  p.event.row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+  t.queue.push_back(p);
+}
+
+void decode_mouse() {
+  MEVENT me;
+  if (getmouse(&me) != OK) return;
+  mmask_t b = me.bstate;
+  struct Bit {
+    mmask_t pressed, released, clicked;
+    uint8_t pc;
+  };
+  // ncurses numbers the middle button 2 and the right one 3.
+  const Bit bits[] = {
+      {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED, 1},
+      {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED, 2},
+      {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED, 4},
+  };
+  bool any = false;
+  for (const Bit& bit : bits) {
+    if (b & bit.pressed) {
+      t.buttons |= bit.pc;
+      push_mouse(me.x, me.y);
+      any = true;
+    }
+    if (b & bit.released) {
+      t.buttons &= static_cast<uint8_t>(~bit.pc);
+      push_mouse(me.x, me.y);
+      any = true;
+    }
+    if (b & bit.clicked) {
+      t.buttons |= bit.pc;
+      push_mouse(me.x, me.y);
+      t.buttons &= static_cast<uint8_t>(~bit.pc);
+      push_mouse(me.x, me.y);
+      any = true;
+    }
+  }
+  if (!any && (b & REPORT_MOUSE_POSITION)) push_mouse(me.x, me.y);
+}
+
+bool decode_function_key(int code) {
+  const uint8_t S = kLeftShift;
+  struct Map {
+    int code;
+    NamedKey key;
+    uint8_t mods;
+  };
+  static const Map kMap[] = {
+      {KEY_UP, NamedKey::Up, 0},          {KEY_DOWN, NamedKey::Down, 0},
+      {KEY_LEFT, NamedKey::Left, 0},      {KEY_RIGHT, NamedKey::Right, 0},
+      {KEY_HOME, NamedKey::Home, 0},      {KEY_END, NamedKey::End, 0},
+      {KEY_PPAGE, NamedKey::PgUp, 0},     {KEY_NPAGE, NamedKey::PgDn, 0},
+      {KEY_IC, NamedKey::Ins, 0},         {KEY_DC, NamedKey::Del, 0},
+      {KEY_A1, NamedKey::Home, 0},        {KEY_A3, NamedKey::PgUp, 0},
+      {KEY_C1, NamedKey::End, 0},         {KEY_C3, NamedKey::PgDn, 0},
+      {KEY_ENTER, NamedKey::Enter, 0},    {KEY_BACKSPACE, NamedKey::Bksp, 0},
+      {KEY_SR, NamedKey::Up, S},          {KEY_SF, NamedKey::Down, S},
+      {KEY_SLEFT, NamedKey::Left, S},     {KEY_SRIGHT, NamedKey::Right, S},
+      {KEY_SHOME, NamedKey::Home, S},     {KEY_SEND, NamedKey::End, S},
+      {KEY_SPREVIOUS, NamedKey::PgUp, S}, {KEY_SNEXT, NamedKey::PgDn, S},
+      {KEY_SIC, NamedKey::Ins, S},        {KEY_SDC, NamedKey::Del, S},
+      {KEY_BTAB, NamedKey::Tab, S},
+  };
+  for (const Map& m : kMap)
+    if (m.code == code) {
+      push_key(named_key(m.key, m.mods), m.mods);
+      return true;
+    }
+  for (const ModKey& m : t.mod_keys)
+    if (m.code == code) {
+      push_key(named_key(m.key, m.mods), m.mods);
+      return true;
+    }
+  if (code == KEY_F(12)) {
+    // F12 stands for the four shift keys held together.
+    Pending p;
+    p.event.kind = EventKind::Chord;
+    t.queue.push_back(p);
+    return true;
+  }
+  for (int n = 1; n <= 60; ++n) {
+    if (code != KEY_F(n)) continue;
+    int f = (n - 1) % 12;
+    uint8_t mods = n <= 12 ? 0 : n <= 24 ? S : n <= 36 ? kCtrl : n <= 48 ? (kCtrl | S) : kAlt;
+    NamedKey k = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + f);
+    push_key(named_key(k, mods), mods);
+    return true;
+  }
+  return false;
+}
+
+void decode_char(wint_t wc, uint8_t extra_mods) {
+  if (wc == 27) {
+    push_key(named_key(NamedKey::Esc, extra_mods), extra_mods);
+  } else if (wc == 13) {
+    push_key(named_key(NamedKey::Enter, extra_mods), extra_mods);
+  } else if (wc == 10) {
+    push_key(named_key(NamedKey::Enter, kCtrl | extra_mods), kCtrl | extra_mods);
+  } else if (wc == 9) {
+    push_key(named_key(NamedKey::Tab, extra_mods), extra_mods);
+  } else if (wc == 8 || wc == 127) {
+    push_key(named_key(NamedKey::Bksp, extra_mods), extra_mods);
+  } else if (wc >= 1 && wc <= 26) {
+    uint8_t mods = kCtrl | extra_mods;
+    push_key(key_for_char(static_cast<uint8_t>('a' + wc - 1), mods), mods);
+  } else if (wc < 32) {
+    static const char kSym[] = "@\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0[\\]^_";
+    uint8_t mods = kCtrl | extra_mods;
+    push_key(key_for_char(static_cast<uint8_t>(kSym[wc]), mods), mods);
+  } else {
+    int b = unicode_to_cp437(static_cast<char32_t>(wc));
+    if (b < 0) return;  // no such character on this screen
+    push_key(key_for_char(static_cast<uint8_t>(b), extra_mods), extra_mods);
+  }
+}
+
+// Reads what the terminal has into the queue; false when nothing came.
+bool read_input(bool block) {
+  wint_t wc;
+  wtimeout(stdscr, block ? -1 : 0);
+  int r = wget_wch(stdscr, &wc);
+  if (r == ERR) return false;
+  if (r == KEY_CODE_YES) {
+    if (wc == KEY_RESIZE) {
+      if (!large_enough())
+        wait_until_large_enough();
+      else
+        repaint_all();
+    } else if (wc == KEY_MOUSE) {
+      decode_mouse();
+    } else {
+      decode_function_key(static_cast<int>(wc));
+    }
+    return true;
+  }
+  if (wc == 27) {
+    // ncurses has waited ESCDELAY for a sequence; a character already here
+    // is the terminal's way of saying Alt.
+    wint_t next;
+    wtimeout(stdscr, 0);
+    int r2 = wget_wch(stdscr, &next);
+    if (r2 == OK && next >= 32 && next != 127) {
+      decode_char(next, kAlt);
+      return true;
+    }
+    decode_char(27, 0);
+    if (r2 == OK) decode_char(next, 0);
+    if (r2 == KEY_CODE_YES) decode_function_key(static_cast<int>(next));
+    return true;
+  }
+  decode_char(wc, 0);
+  return true;
+}
+
+void drop_non_keys() {
+  while (!t.queue.empty() && t.queue.front().event.kind != EventKind::Key) {
+    note_event(t.queue.front().event, 0);
+    t.queue.pop_front();
+  }
+}
+
+void build_modified_keys() {
+  struct Base {
+    const char* cap;
+    NamedKey key;
+  };
+  const Base bases[] = {{"kUP", NamedKey::Up},    {"kDN", NamedKey::Down}, {"kLFT", NamedKey::Left},
+                        {"kRIT", NamedKey::Right}, {"kHOM", NamedKey::Home}, {"kEND", NamedKey::End},
+                        {"kPRV", NamedKey::PgUp},  {"kNXT", NamedKey::PgDn}, {"kIC", NamedKey::Ins},
+                        {"kDC", NamedKey::Del}};
+  // xterm's modifier numbers: 2 Shift, 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift,
+  // 7 Ctrl+Alt, 8 all three.
+  const uint8_t mods[9] = {0, 0, kLeftShift, kAlt, kAlt | kLeftShift, kCtrl, kCtrl | kLeftShift,
+                           kCtrl | kAlt, kCtrl | kAlt | kLeftShift};
+  for (const Base& b : bases)
+    for (int m = 2; m <= 8; ++m) {
+      std::string cap = std::string(b.cap) + std::to_string(m);
+      int code = key_code_of(cap.c_str());
+      if (code) t.mod_keys.push_back({code, b.key, mods[m]});
+    }
+}
+
+// ---- restoring the terminal on every way out ------------------------------
+
+struct sigaction g_old[NSIG];
+volatile sig_atomic_t g_restored = 0;
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void put_cursor_below() {
+  // Below whatever the program left, or at its cursor when that is lower.
+  const Cell* cells = screen();
+  int last = -1;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      if (cells[r * kCols + c].ch != ' ' && cells[r * kCols + c].ch != 0) last = r;
+  int row = last + 1;
+  if (state().cursor_row > row && state().cursor_start < 0x20) row = state().cursor_row;
+  int lines = LINES;
+  char buf[40];
+  if (row < lines)
+    std::snprintf(buf, sizeof buf, "\033[%d;1H", row + 1);
+  else
+    std::snprintf(buf, sizeof buf, "\033[%d;1H\n", lines);
+  std::fputs(buf, t.out);
+  std::fflush(t.out);
+}
+
+void restore_terminal() {
+  if (!t.active || g_restored) return;
+  g_restored = 1;
+  if (t.mouse) send_raw(kMotionOff);
+  curs_set(1);
+  endwin();
+  put_cursor_below();
+}
+
+void on_signal(int sig) {
+  restore_terminal();
+  sigaction(sig, &g_old[sig], nullptr);
+  raise(sig);
+}
+
+void install_signal_handlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kSignals) sigaction(sig, &sa, &g_old[sig]);
+}
+
+void mouse_on(bool on) {
+  if (on) {
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    mouseinterval(0);
+    send_raw(kMotionOn);
+  } else {
+    send_raw(kMotionOff);
+    mousemask(0, nullptr);
+  }
+  std::fflush(t.out);
+}
+
+}  // namespace
+
+void terminal_start() {
+  auto& s = state();
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    // The box characters need UTF-8; the terminals of today all take it.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+  }
+  t.out = isatty(STDOUT_FILENO) ? stdout : std::fopen("/dev/tty", "w");
+  if (!t.out) t.out = stdout;
+  install_signal_handlers();
+  set_escdelay(25);
+  t.screen = newterm(nullptr, t.out, stdin);
+  if (!t.screen) {
+    std::fprintf(stderr, "cannot use this terminal (TERM=%s)\n",
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
+    std::exit(2);
+  }
+  set_term(t.screen);
+  t.active = true;
+  drop_alternate_screen();
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  // raw() keeps Ctrl+C from the program; let it end the program (restoring
+  // the terminal on the way), as every terminal user expects.
+  termios tio;
+  if (tcgetattr(STDIN_FILENO, &tio) == 0) {
+    tio.c_lflag |= ISIG;
+    tcsetattr(STDIN_FILENO, TCSANOW, &tio);
+  }
+  def_prog_mode();
+  setup_colours();
+  t.blink = terminal_can_blink();
+  s.video_mode = t.colour ? 3 : 7;
+  build_modified_keys();
+  t.mouse = s.mouse_available && has_mouse() != FALSE;
+  if (!t.mouse) {
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    t.mouse = s.mouse_available && has_mouse() != FALSE;
+  }
+  if (t.mouse) {
+    mouse_on(true);
+  } else {
+    mousemask(0, nullptr);
+  }
+  s.mouse_available = t.mouse;
+  erase();
+  refresh();
+  wait_until_large_enough();
+  repaint_all();
+}
+
+void terminal_paint(bool force) {
+  if (force || t.dirty) paint_now();
+}
+
+void terminal_touched() {
+  t.dirty = true;
+  if (now_ms() - t.last_paint >= kPaintEveryMs) paint_now();
+}
+
+Event terminal_wait() {
+  for (;;) {
+    if (!t.queue.empty()) {
+      Pending p = t.queue.front();
+      t.queue.pop_front();
+      note_event(p.event, p.flags);
+      return p.event;
+    }
+    paint_now();
+    read_input(true);
+  }
+}
+
+bool terminal_key_waiting() {
+  drop_non_keys();
+  if (!t.queue.empty()) return true;
+  long now = now_ms();
+  if (now - t.last_check < kKeyCheckEveryMs) return false;
+  t.last_check = now;
+  if (t.dirty && now - t.last_paint >= kPaintEveryMs) paint_now();
+  while (read_input(false)) {
+    drop_non_keys();
+    if (!t.queue.empty()) return true;
+  }
+  return false;
+}
+
+bool terminal_wait_key_for(int ms) {
+  paint_now();
+  long end = now_ms() + ms;
+  for (;;) {
+    drop_non_keys();
+    if (!t.queue.empty()) {
+      Pending p = t.queue.front();
+      t.queue.pop_front();
+      note_event(p.event, p.flags);
+      return true;
+    }
+    long left = end - now_ms();
+    if (left <= 0) return false;
+    // Sleep in poll, not in a loop: nothing runs until input or time is up.
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left)) > 0) read_input(false);
+  }
+}
+
+void terminal_suspend() {
+  if (!t.active) return;
+  paint_now();
+  if (t.mouse && state().mouse_on) send_raw(kMotionOff);
+  def_prog_mode();
+  endwin();
+}
+
+void terminal_resume() {
+  if (!t.active) return;
+  reset_prog_mode();
+  refresh();
+  if (t.mouse && state().mouse_on) mouse_on(true);
+  if (!large_enough()) wait_until_large_enough();
+  repaint_all();
+}
+
+void terminal_restore() {
+  if (!t.active) return;
+  paint_now();
+  restore_terminal();
+}
+
+void terminal_beep() {
+  if (t.active) beep();
+}
+
+void terminal_mouse(bool on) {
+  if (t.active && t.mouse) mouse_on(on);
+}
+
+}  // namespace plat::detail

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "analysis/driver/option_dialogs.h"
+
+namespace fen {
+namespace {
+
+int items(const kit::MEN& m) {
+  int n = 0;
+  while (n < 21 && m.text[n]) ++n;
+  return n;
+}
+
+TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
+  struct Rec {
+    const kit::MEN* m;
+    int x, y, cur, count;
+  };
+  const Rec recs[] = {{&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2}, {&DataTypes, 6, 6, 2, 2},
+                      {&SiteExclusion, 3, 8, 1, 2}, {&Type, 15, 8, 3, 5},    {&Strategy, 3, 8, 2, 3},
+                      {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},  {&BootsScale, 15, 1, 13, 19}};
+  for (const auto& r : recs) {
+    EXPECT_EQ(r.m->x, r.x) << r.m->title;
+    EXPECT_EQ(r.m->y, r.y) << r.m->title;
+    EXPECT_EQ(r.m->cur, r.cur) << r.m->title;
+    EXPECT_EQ(r.m->option, 1) << r.m->title;
+    EXPECT_EQ(items(*r.m), r.count) << r.m->title;
+  }
+  // The hot letters are marked with byte 7; the correction texts go into reports.
+  EXPECT_STREQ(Job.text[5], " Q\x07Uit the program ");
+  EXPECT_STREQ(Type.text[2], " Jukes & Cantor's (1969) model");
+}
+
+TEST(OptionDialogs, ItemValuesAndEscapeDefaults) {
+  const float sig[] = {0.95f, 0.80f, 0.90f, 0.95f, 0.99f};
+  for (int i = 0; i <= 4; ++i) EXPECT_FLOAT_EQ(significance_of(i), sig[i]) << i;
+  const int32_t reps[] = {1000, 0, 500, 1000, 5000, 10000, 50000, 100000, 500000, 1000000};
+  for (int i = 0; i <= 9; ++i) EXPECT_EQ(replications_of(i), reps[i]) << i;
+  // Each scale item sets the number its text shows; Escape gives 1.0.
+  EXPECT_FLOAT_EQ(scale_of(0), 1.0f);
+  for (int i = 1; i <= 19; ++i) EXPECT_FLOAT_EQ(scale_of(i), std::strtof(BootsScale.text[i - 1], nullptr)) << i;
+}
+
+TEST(OptionDialogs, GammaMustBeAPositiveNumber) {
+  struct Case {
+    const char* typed;
+    int ok;
+    float value;
+  };
+  const Case cases[] = {{"0.5", 1, 0.5f},  {" 2.25 ", 1, 2.25f}, {"1e-1", 1, 0.1f}, {"0", 0, 0},
+                        {"-1", 0, 0},      {"", 0, 0},           {"abc", 0, 0},     {"0.5x", 0, 0},
+                        {"nan", 0, 0},     {"inf", 0, 0},        {"1e60", 0, 0}};
+  for (const auto& c : cases) {
+    float a = -7;
+    EXPECT_EQ(parse_gamma(c.typed, a), c.ok) << '"' << c.typed << '"';
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(a, c.value) << c.typed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fen

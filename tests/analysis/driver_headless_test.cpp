@@ -1,0 +1,134 @@
+// Dialogs and the out-of-memory path driven by key scripts. Each case runs
+// in a child process (a death test) that starts the headless platform on its
+// own script and reports its finding as the exit status; 3 means the script
+// ran out, i.e. the dialog asked for more than expected.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/out_of_memory.h"
+#include "analysis/input/distance_estimation.h"
+#include "input_test_support.h"
+#include "platform/platform.h"
+
+namespace fen {
+namespace {
+
+[[noreturn]] void run_headless(const std::string& script_path, const std::function<int()>& body) {
+  std::string prog = "analysis_tests", keys = "--keys=" + script_path;
+  char* argv[] = {prog.data(), keys.data(), nullptr};
+  int argc = 2;
+  plat::init(argc, argv);
+  plat::exit_program(body());
+}
+
+struct DialogCase {
+  const char* name;
+  const char* keys;
+  std::function<int()> body;  // 0 when the options came out right
+};
+
+const DialogCase kDialogs[] = {
+    {"escape in Type gives the proportion of differences", "Esc",
+     [] {
+       ask_distance();
+       return DistanceType == 1 && Const == 0.75f ? 0 : 1;
+     }},
+    {"Poisson sets b = 1", "Up Enter",
+     [] {
+       ask_distance();
+       return DistanceType == 2 && Const == 1.0f ? 0 : 1;
+     }},
+    {"gamma 0.5 keeps Const; bad answers are asked again", "Down Down Enter \"0\" Enter Enter \"abc\" Enter Enter \"0.5\" Enter",
+     [] {
+       Const = 0.3f;
+       ask_distance();
+       return DistanceType == 5 && Gamma == 0.5f && Const == 0.3f ? 0 : 1;
+     }},
+    {"a menu opened again highlights the last choice", "Down Enter Enter",
+     [] {
+       ask_distance();
+       int first = DistanceType;
+       ask_distance();
+       return first == 4 && DistanceType == 4 ? 0 : 1;
+     }},
+    {"first RepNum item means no bootstrapping", "n Enter Home Enter",
+     [] {
+       ask_bootstrap();
+       return Scale == 1.0f && number_of_replications == 0 ? 0 : 1;
+     }},
+    {"bootstrap defaults", "y",
+     [] {
+       ask_bootstrap();
+       return Scale == 0.1f && number_of_replications == 1000 ? 0 : 1;
+     }},
+    {"significance default and menu", "y n Down Enter",
+     [] {
+       ask_significance();
+       float first = Significance;
+       ask_significance();
+       return first == 0.95f && Significance == 0.99f ? 0 : 1;
+     }},
+    {"strategy 3 saves dt 2 and 4 trees", "Down Enter",
+     [] {
+       ask_search_strategy();
+       return Search_Strategy == 3 && Save_2_4 == 1 ? 0 : 1;
+     }},
+    {"escapes give the defaults", "Esc Esc Esc",
+     [] {
+       ask_saving();
+       ask_ambiguous();
+       ask_search_strategy();
+       return SaveTree == 2 && ExcludeSites == 1 && Search_Strategy == 2 && Save_2_4 == 0 ? 0 : 1;
+     }},
+};
+
+TEST(DriverHeadless, OptionDialogs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempFolder tmp;
+  for (const auto& c : kDialogs) {
+    std::string script = tmp.file("keys.txt", c.keys);
+    EXPECT_EXIT(run_headless(script, c.body), ::testing::ExitedWithCode(0), "") << c.name;
+  }
+}
+
+TEST(DriverHeadless, OutOfMemoryEndsTheProgramWhateverTheAnswer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempFolder tmp;
+  // N: the prompt returns and the caller's status ends the program; Y: the
+  // prompt itself ends it with 0. Other keys are ignored.
+  EXPECT_EXIT(run_headless(tmp.file("n.txt", "x n"), []() -> int { out_of_memory(1); }), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(run_headless(tmp.file("y.txt", "Y"), []() -> int { out_of_memory(1); }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DriverHeadless, SaturationNoteOnTheBottomLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempFolder tmp;
+  EXPECT_EXIT(run_headless(tmp.file("none.txt", ""),
+                           [] {
+                             // p = 0.8 between sequences 1 and 4 saturates Jukes-Cantor.
+                             test::put_sequences({"AAAAAAAAAA", "AAAAAAAAAC", "AAAAAAAACC", "CCCCCCCCAA"});
+                             DataType = 2;
+                             DistanceType = 3;
+                             Const = 0.75f;
+                             compute_distances();
+                             std::string row;
+                             for (int c = 0; c < plat::kCols; ++c) row.push_back(static_cast<char>(plat::cell(c, 24).ch));
+                             if (row.find(" 3 pairs saturated or without comparable sites") == std::string::npos) return 1;
+                             DistanceType = 1;
+                             compute_distances();  // nothing saturated: the note goes
+                             row.clear();
+                             for (int c = 0; c < plat::kCols; ++c) row.push_back(static_cast<char>(plat::cell(c, 24).ch));
+                             return row.find("saturated") == std::string::npos ? 0 : 2;
+                           }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace fen

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/trees/topology_files.h"
+#include "platform/platform.h"
+#include "tests/analysis/trees_support.h"
+
+namespace fen {
+namespace {
+
+namespace fs = std::filesystem;
+using treetest::put_branch;
+using treetest::slurp;
+using treetest::start_state;
+using treetest::TempFolder;
+
+// A five-OTU tree whose codes are not those NJ would give (1 and 2 swapped
+// in row 5, sides swapped in row 6): the file keeps codes, not topology.
+const std::vector<std::string> kTree = {"12333", "21333", "33122", "33312", "33321", "33421", "21334"};
+
+TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
+  TempFolder dir;
+  for (int type : {1, 2}) {
+    start_state(5);
+    Imechko = dir.path() + "/PRIMATES.SET";
+    put_branch(kTree);
+    ASSERT_EQ(type == 2 ? write_ME() : write_NJ(), 1);
+    const std::string file = dir.path() + (type == 2 ? "/PRIMATES.ME" : "/PRIMATES.NJ");
+    EXPECT_EQ(slurp(file),
+              " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 1\r\n 2 1 3 3 4\r\n");
+    start_state(5);
+    Imechko = dir.path() + "/PRIMATES.SET";
+    ASSERT_EQ(type == 2 ? read_ME() : read_NJ(), 1);
+    EXPECT_EQ(treetest::branch_rows(), kTree);
+  }
+  EXPECT_EQ(Imechko, dir.path() + "/PRIMATES.SET");
+}
+
+TEST(TreesTopologyFiles, OtherTypesMeanNJ) {
+  TempFolder dir;
+  start_state(5);
+  Imechko = dir.path() + "/primates.set";
+  put_branch(kTree);
+  ASSERT_EQ(write_TT(0), 1);
+  EXPECT_TRUE(fs::exists(dir.path() + "/primates.NJ"));
+  start_state(5);
+  Imechko = dir.path() + "/primates.set";
+  ASSERT_EQ(read_TT(7), 1);
+  EXPECT_EQ(treetest::branch_rows(), kTree);
+}
+
+TEST(TreesTopologyFiles, MissingFileLeavesBranchUnchanged) {
+  TempFolder dir;
+  start_state(5);
+  Imechko = dir.path() + "/PRIMATES.SET";
+  put_branch(kTree);
+  EXPECT_EQ(read_ME(), 0);
+  EXPECT_EQ(treetest::branch_rows(), kTree);
+}
+
+TEST(TreesTopologyFiles, FileThatCannotBeCreated) {
+  TempFolder dir;
+  start_state(5);
+  Imechko = dir.path() + "/no/such/folder/PRIMATES.SET";
+  put_branch(kTree);
+  EXPECT_EQ(write_ME(), 0);
+}
+
+// A file of another data set with the same n is read without complaint.
+TEST(TreesTopologyFiles, SameSizeFromAnotherDataSetIsRead) {
+  TempFolder dir;
+  start_state(5);
+  Imechko = dir.path() + "/OTHER.SET";
+  put_branch(kTree);
+  ASSERT_EQ(write_ME(), 1);
+  fs::copy_file(dir.path() + "/OTHER.ME", dir.path() + "/PRIMATES.ME");
+  start_state(5);
+  Imechko = dir.path() + "/PRIMATES.SET";
+  EXPECT_EQ(read_ME(), 1);
+  EXPECT_EQ(treetest::branch_rows(), kTree);
+}
+
+void headless_child(const TempFolder& dir, const std::string& script, const std::function<int()>& body) {
+  const std::string keys = dir.file("keys.txt", script);
+  std::string a0 = "analysis_tests", a1 = "--keys=" + keys, a2 = "--screen=" + dir.path() + "/screen.txt";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  int argc = 3;
+  plat::init(argc, argv);
+  std::exit(body());
+}
+
+// A short file, codes outside 1..4 or a file of a smaller data set are not a
+// tree of this one: refused with a warning, branch unchanged.
+TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
+  const char* bad[] = {
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n",                                                  // short
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 5 2 1\r\n 2 1 3 3 4\r\n",  // code 5
+      " 1 2 3 3\r\n 2 1 3 3\r\n 3 3 1 2\r\n 3 3 2 1\r\n 4 3 1 2\r\n",                                  // n = 4
+  };
+  for (const char* text : bad) {
+    TempFolder dir;
+    dir.file("PRIMATES.ME", text);
+    EXPECT_EXIT(headless_child(dir, "snap box Enter",
+                               [&] {
+                                 start_state(5);
+                                 Imechko = dir.path() + "/PRIMATES.SET";
+                                 put_branch(kTree);
+                                 int r = read_ME();
+                                 return r == 0 && treetest::branch_rows() == kTree ? 7 : 8;
+                               }),
+                testing::ExitedWithCode(7), "")
+        << text;
+    EXPECT_NE(slurp(dir.path() + "/screen.txt").find("PRIMATES.ME"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace fen

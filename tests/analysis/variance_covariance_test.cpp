@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/variance/branch_sd.h"
+#include "analysis/variance/covariance.h"
+#include "platform/platform.h"
+#include "tests/analysis/variance_test_data.h"
+
+namespace {
+
+using vartest::naive_cov;
+
+// Four stored columns (A A G G A / A C A C A / A A A T A / a A - A a) and six
+// constant ones, so L = 10. OTU 4 is OTU 0 again.
+const std::vector<std::string> kSmall = {"AAAaGGCCTT", "ACAAGGCCTT", "GAA-GGCCTT", "GCTAGGCCTT",
+                                         "AAAaGGCCTT"};
+
+// Six OTUs with every kind of difference, a gap and an N.
+const std::vector<std::string> kSix = {
+    "ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCAT", "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCAT",
+    "ACGTGCGTACCTAACCGG-TACGTACGTAAGCTAAGCAT", "ACTTACGTACGTAGCCGGTTACGCACGTAAGNTTAGCAT",
+    "ACGTACGTATGTAACCGGTTACGTACGAAAGCTTAGCGT", "GCGTACGTACGTAACCAGTTACGTACGTCAGCTTAGCAT"};
+
+void options(int type) {
+  fen::DistanceType = static_cast<int16_t>(type);
+  fen::Const = type == 2 ? 1.0f : 0.75f;
+  fen::Gamma = 1.0f;
+}
+
+class VarianceCovariance : public ::testing::Test {
+ protected:
+  vartest::Folder dir;
+  std::string saved_name;
+  void SetUp() override {
+    saved_name = fen::covariance_file;
+    fen::covariance_file = (dir.path / "fenlak.tmp").string();
+  }
+  void TearDown() override { fen::covariance_file = saved_name; }
+};
+
+TEST_F(VarianceCovariance, SmallAlignmentWorkedByHand) {
+  struct Case {
+    int type, i, j, k, l;
+    double value;
+  };
+  // p(01) = 1/10 over all ten columns (OTU 2's gap does not touch this pair);
+  // the quartet 0,1,2,3 loses column 3: L' = 9, p(01) = 1/9, p(23) = 2/9, p(01,23) = 1/9.
+  const Case cases[] = {
+      {1, 0, 1, 0, 1, (0.1 - 0.01) / 10},                    // 0.009
+      {1, 0, 1, 2, 3, (1.0 / 9 - 2.0 / 81) / 9},             // 7/729
+      {2, 0, 1, 0, 1, 0.009 / (0.9 * 0.9)},                  // 1/90
+      {2, 0, 1, 2, 3, 1.0 / 72},                             // (7/729) / ((8/9)(7/9))
+      {3, 0, 1, 0, 1, 0.009 / ((13.0 / 15) * (13.0 / 15))},  // 1 - 0.1/0.75 = 13/15
+      {3, 0, 1, 2, 3, 7.0 / 437},                            // (7/729) / ((23/27)(19/27))
+      {5, 0, 1, 0, 1, 0.009 / std::pow(0.9, 4)},             // a = 1: exponent 2 on each factor
+      {5, 0, 1, 2, 3, 567.0 / 28224},                        // (7/81) / (9 (8/9)^2 (7/9)^2)
+      // Kimura, pair 0,1: P = 0, Q = 0.1, B = 1/1.8 + 1/1.6 = 85/72.
+      {4, 0, 1, 0, 1, (85.0 / 72) * (85.0 / 72) * 0.009},
+      // Pairs 0,2 and 0,3 over L' = 9: P1 = 1/9, Q1 = 0; P2 = 1/9, Q2 = 2/9; PP = 1/9;
+      // A1 = 9/7, A2 = 9/5, B2 = 9/5: (8/35 - 2/35) / 9.
+      {4, 0, 2, 0, 3, 2.0 / 105},
+  };
+  vartest::load(kSmall);
+  for (const Case& c : cases) {
+    options(c.type);
+    EXPECT_NEAR(fen::covariance(c.i, c.j, c.k, c.l), c.value, 1e-12)
+        << "type " << c.type << " (" << c.i << c.j << "," << c.k << c.l << ")";
+  }
+}
+
+TEST_F(VarianceCovariance, EveryQuartetAgreesWithTheFormulas) {
+  vartest::load(kSix);
+  const int n = 6;
+  for (int type = 1; type <= 5; ++type) {
+    for (float gamma : {1.0f, 0.5f}) {
+      if (type != 5 && gamma != 1.0f) continue;
+      options(type);
+      fen::Gamma = gamma;
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+          for (int k = 0; k < n; ++k)
+            for (int l = k + 1; l < n; ++l) {
+              double want = naive_cov(kSix, type, fen::Const, gamma, i, j, k, l);
+              double got = fen::covariance(i, j, k, l);
+              ASSERT_NEAR(got, want, 1e-9 * std::fabs(want) + 1e-15)
+                  << "type " << type << " " << i << j << k << l;
+              // Symmetric in i, j and in k, l.
+              EXPECT_DOUBLE_EQ(fen::covariance(j, i, l, k), got);
+            }
+    }
+  }
+  options(7);
+  EXPECT_EQ(fen::covariance(0, 1, 0, 1), 0.0);
+}
+
+TEST_F(VarianceCovariance, IdenticalSequencesHaveNoVariance) {
+  vartest::load(kSmall);
+  for (int type = 1; type <= 5; ++type) {
+    options(type);
+    EXPECT_EQ(fen::covariance(0, 4, 0, 4), 0.0) << type;
+    EXPECT_EQ(fen::covariance(0, 4, 1, 3), 0.0) << type;
+    EXPECT_EQ(fen::covariance(2, 3, 4, 0), 0.0) << type;
+  }
+}
+
+// Full matrix: each pair in pair order, then every pair at or after it.
+TEST_F(VarianceCovariance, ScratchFileLayout) {
+  vartest::load(kSix);
+  options(4);
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  const std::string bytes = vartest::slurp(fen::covariance_file);
+  const int M = 15;
+  ASSERT_EQ(bytes.size(), 4u * M * (M + 1) / 2);  // 120 values
+  std::vector<std::pair<int, int>> order;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) order.push_back({i, j});
+  size_t at = 0;
+  for (int a = 0; a < M; ++a)
+    for (int b = a; b < M; ++b, ++at) {
+      float want = static_cast<float>(naive_cov(kSix, 4, 0.75, 1.0, order[a].first, order[a].second,
+                                                order[b].first, order[b].second));
+      EXPECT_FLOAT_EQ(vartest::le_float(bytes, at), want) << "value " << at;
+    }
+  // Position 0 is Var(d(0,1)), position 1 Cov(d(0,1), d(0,2)); the (0,2) group starts at 15.
+  EXPECT_FLOAT_EQ(vartest::le_float(bytes, 1),
+                  static_cast<float>(naive_cov(kSix, 4, 0.75, 1, 0, 1, 0, 2)));
+  EXPECT_FLOAT_EQ(vartest::le_float(bytes, 15),
+                  static_cast<float>(naive_cov(kSix, 4, 0.75, 1, 0, 2, 0, 2)));
+
+  // Rough variances: M values, the variances in pair order.
+  fen::VarType = 1;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  const std::string rough = vartest::slurp(fen::covariance_file);
+  ASSERT_EQ(rough.size(), 4u * M);
+  for (int a = 0; a < M; ++a) {
+    auto [i, j] = order[a];
+    EXPECT_FLOAT_EQ(vartest::le_float(rough, a),
+                    static_cast<float>(naive_cov(kSix, 4, 0.75, 1, i, j, i, j)));
+  }
+
+  // Nothing is written for on-demand covariances or none at all.
+  for (int16_t v : {3, 4}) {
+    fen::VarType = v;
+    std::remove(fen::covariance_file.c_str());
+    EXPECT_EQ(fen::save_covariance(), 1);
+    EXPECT_FALSE(vartest::fs::exists(fen::covariance_file));
+  }
+}
+
+// The quadratic form from the file against one worked out here.
+TEST_F(VarianceCovariance, QuadraticFormFromTheFile) {
+  vartest::load(kSix);
+  options(3);
+  std::vector<std::pair<int, int>> order;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) order.push_back({i, j});
+  // Some coefficients zero, some negative.
+  std::vector<float> c = {0.5f, 0, -0.25f, 0.125f, 0, 0.75f, 0, 0, -0.5f, 1, 0, 0.25f, 0, -1, 0.5f};
+  for (size_t a = 0; a < order.size(); ++a) fen::l_y[order[a].first][order[a].second] = c[a];
+  double full = 0, diagonal = 0;
+  for (size_t a = 0; a < order.size(); ++a)
+    for (size_t b = 0; b < order.size(); ++b) {
+      double v = naive_cov(kSix, 3, 0.75, 1, order[a].first, order[a].second, order[b].first,
+                           order[b].second);
+      full += c[a] * c[b] * v;
+      if (a == b) diagonal += c[a] * c[a] * v;
+    }
+  double sum = -1;
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  ASSERT_EQ(fen::variance_from_file(sum), 1);
+  EXPECT_NEAR(sum, full, 1e-6 * full);
+  fen::VarType = 1;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  ASSERT_EQ(fen::variance_from_file(sum), 1);
+  EXPECT_NEAR(sum, diagonal, 1e-6 * diagonal);
+}
+
+// A file that is missing, cut short, of another mode, or could not be
+// written is never read.
+TEST_F(VarianceCovariance, UnusableScratchFileIsReported) {
+  vartest::load(kSix);
+  options(3);
+  fen::l_y[0][1] = 1.0f;
+  double sum = 0;
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  ASSERT_EQ(fen::variance_from_file(sum), 1);
+
+  vartest::fs::resize_file(fen::covariance_file, 4 * 119);
+  EXPECT_EQ(fen::variance_from_file(sum), 0);
+  EXPECT_EQ(sum, 0.0);
+  EXPECT_EQ(fen::get_length_and_sd(), 0);
+
+  ASSERT_EQ(fen::save_covariance(), 1);
+  vartest::fs::remove(fen::covariance_file);
+  EXPECT_EQ(fen::variance_from_file(sum), 0);
+
+  // Written for the full matrix, asked for rough variances: not this job's file.
+  ASSERT_EQ(fen::save_covariance(), 1);
+  fen::VarType = 1;
+  EXPECT_EQ(fen::variance_from_file(sum), 0);
+
+  // A failed save leaves nothing usable behind, not even the old file.
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  const std::string good = fen::covariance_file;
+  fen::covariance_file = (dir.path / "no-such-folder" / "fenlak.tmp").string();
+  ASSERT_TRUE(plat::init_script("Enter"));  // acknowledges the warning box
+  EXPECT_EQ(fen::save_covariance(), 0);
+  fen::covariance_file = good;
+  EXPECT_EQ(fen::variance_from_file(sum), 0);
+}
+
+// Pairs at saturation (p >= 0.75 under Jukes-Cantor) or without a comparable
+// site get finite values in the file and make every combination that uses
+// them not estimable.
+TEST_F(VarianceCovariance, SaturatedPairsNeverReachTheFileAsInfinity) {
+  const std::vector<std::string> x = {"ACGTACGT", "ACGAACGT", "ACTTACGA", "CATGCATG", "--------"};
+  vartest::load(x);
+  // The reader would not keep an all-gap row like this; the pairs of OTU 4
+  // simply have nothing to compare.
+  options(3);
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  const std::string bytes = vartest::slurp(fen::covariance_file);
+  ASSERT_EQ(bytes.size(), 4u * 55);
+  for (size_t v = 0; v < 55; ++v) EXPECT_TRUE(std::isfinite(vartest::le_float(bytes, v))) << v;
+
+  // fen::saturated is all zero here: what the writer found is enough.
+  fen::l_y[0][3] = 0.5f;  // p(0,3) = 1
+  EXPECT_EQ(fen::weight_on_saturated_pair(), 1);
+  fen::l_y[0][3] = 0;
+  fen::l_y[1][4] = 0.5f;  // nothing to compare
+  EXPECT_EQ(fen::weight_on_saturated_pair(), 1);
+  fen::l_y[1][4] = 0;
+  fen::l_y[0][1] = 0.5f;
+  fen::l_y[0][2] = -0.25f;
+  EXPECT_EQ(fen::weight_on_saturated_pair(), 0);
+  EXPECT_EQ(fen::get_length_and_sd(), 1);
+  EXPECT_GT(fen::sd_length, 0.0f);
+
+  // A pair flagged by the distance estimator counts the same.
+  fen::saturated[0][1] = fen::saturated[1][0] = 1;
+  EXPECT_EQ(fen::weight_on_saturated_pair(), 1);
+  EXPECT_EQ(fen::get_length_and_sd(), 2);
+  EXPECT_EQ(fen::sd_length, 0.0f);
+  EXPECT_EQ(fen::covariance(0, 3, 0, 3), 0.0);
+}
+
+}  // namespace

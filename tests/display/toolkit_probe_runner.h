@@ -1,0 +1,127 @@
+// Runs display_toolkit_probe headless on a key script and reads back what it
+// wrote and the screen snapshots it left.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace toolkit_test {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A private folder per test, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "gtk_test.XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+struct Snap {
+  std::string label;
+  std::vector<std::string> rows;  // 25 rows, UTF-8
+};
+
+struct ProbeRun {
+  int status = -1;
+  std::vector<std::string> out;  // lines the probe wrote
+  std::vector<Snap> snaps;
+
+  // The line of `out` that starts with prefix, or "".
+  std::string Line(const std::string& prefix) const {
+    for (const std::string& l : out)
+      if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+  }
+  const Snap* Find(const std::string& label) const {
+    for (const Snap& s : snaps)
+      if (s.label == label) return &s;
+    return nullptr;
+  }
+};
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// platformOptions: extra "--drive=..." options; args: mode and its arguments.
+inline ProbeRun RunProbe(const fs::path& dir, const std::string& script,
+                         const std::vector<std::string>& args,
+                         const std::vector<std::string>& platformOptions = {}) {
+  const fs::path keys = dir / "keys.txt", screen = dir / "screen.txt", out = dir / "out.txt";
+  WriteFile(keys, script);
+  fs::remove(screen);
+  fs::remove(out);
+  std::string cmd = Quote(std::string(VX_BIN) + "/display_toolkit_probe") +
+                    " --keys=" + Quote(keys.string()) + " --screen=" + Quote(screen.string());
+  for (const std::string& o : platformOptions) cmd += " " + Quote(o);
+  cmd += " " + Quote(out.string());
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " </dev/null >/dev/null 2>&1";
+  ProbeRun run;
+  const int raw = std::system(cmd.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::istringstream lines(ReadFile(out));
+  for (std::string l; std::getline(lines, l);) run.out.push_back(l);
+  std::istringstream snaps(ReadFile(screen));
+  for (std::string l; std::getline(snaps, l);) {
+    if (l.rfind("=== snap ", 0) == 0) {
+      Snap s;
+      // "=== snap N LABEL"
+      const size_t sp = l.find(' ', 9);
+      s.label = sp == std::string::npos ? "" : l.substr(sp + 1);
+      run.snaps.push_back(s);
+    } else if (!run.snaps.empty() && run.snaps.back().rows.size() < 25) {
+      run.snaps.back().rows.push_back(l);
+    }
+  }
+  return run;
+}
+
+// Columns of a UTF-8 snapshot row: counts code points, not bytes.
+inline std::string Columns(const std::string& row, size_t from, size_t count) {
+  std::string result;
+  size_t col = 0;
+  for (size_t i = 0; i < row.size();) {
+    size_t len = 1;
+    const auto b = static_cast<unsigned char>(row[i]);
+    if (b >= 0xF0)
+      len = 4;
+    else if (b >= 0xE0)
+      len = 3;
+    else if (b >= 0xC0)
+      len = 2;
+    if (col >= from && col < from + count) result += row.substr(i, len);
+    ++col;
+    i += len;
+  }
+  return result;
+}
+
+}  // namespace toolkit_test

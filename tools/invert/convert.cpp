@@ -1,0 +1,91 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/invert/alignment.h"
+
+namespace invert {
+namespace {
+namespace fs = std::filesystem;
+
+std::string file_part(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Alignment read_alignment(const Lines& lines) {
+  switch (detect_format(lines)) {
+    case Format::Fasta:
+      return read_fasta(lines);
+    case Format::Phylip:
+      return read_phylip(lines);
+    case Format::Nexus:
+      return read_nexus(lines);
+    case Format::Clustal:
+      return read_clustal(lines);
+    case Format::Mega:
+      return read_mega(lines);
+    case Format::Unknown:
+      break;
+  }
+  for (const TextLine& l : lines)
+    if (l.text.find_first_not_of(" \t") != std::string::npos)
+      throw BadInput(l.number, "unknown format (not FASTA, PHYLIP, NEXUS, Clustal or MEGA)");
+  throw BadInput(1, "the file is empty: no sequences");
+}
+
+// A site file left from an earlier conversion must not outlive a failed one.
+void remove_stale(const std::string& pos, std::ostream& err) {
+  std::error_code ec;
+  if (fs::is_regular_file(pos, ec) && fs::remove(pos, ec))
+    err << "invert: removed the old site file " << pos << "\n";
+}
+
+}  // namespace
+
+int convert_file(const std::string& arg, std::ostream& err) {
+  const std::string input = find_ignoring_case(arg);
+  std::error_code ec;
+  if (fs::is_directory(input, ec)) {
+    err << "invert: " << arg << ": is a folder, not a sequence file\n";
+    return 1;
+  }
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    err << "invert: " << arg << ": cannot open it\n";
+    return 1;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    err << "invert: " << input << ": cannot read it\n";
+    return 1;
+  }
+  const std::string pos = find_ignoring_case(replace_extension(input, "POS"));
+  if (fs::equivalent(input, pos, ec)) {
+    err << "invert: " << input << ": is a site file already; give the sequence file\n";
+    return 1;
+  }
+  const Lines lines = split_lines(buf.str());
+  Alignment a;
+  try {
+    a = read_alignment(lines);
+    check_alignment(a, lines.empty() ? 0 : lines.back().number, input, err);
+  } catch (const BadInput& e) {
+    err << "invert: " << input;
+    if (e.line > 0) err << ":" << e.line;
+    err << ": " << e.what() << "\n";
+    remove_stale(pos, err);
+    return 1;
+  }
+  std::string why;
+  if (!write_atomically(pos, site_file_text(a, site_file_title(file_part(input), a.seqs.size())),
+                        why)) {
+    err << "invert: " << pos << ": " << why << "\n";
+    remove_stale(pos, err);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace invert
