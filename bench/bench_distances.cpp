@@ -20,7 +20,8 @@ void make_alignment(int n, int32_t sites) {
   std::mt19937 rng(12345);
   const char states[] = "ACGTACGTACGTACGTACG-";  // one gap in twenty
   std::uniform_int_distribution<int> pick(0, 19);
-  fen::seq.assign(static_cast<std::size_t>(sites) + 1, std::vector<char>(static_cast<std::size_t>(n)));
+  fen::seq.assign(static_cast<std::size_t>(sites) + 1,
+                  std::vector<char>(static_cast<std::size_t>(n)));
   for (int32_t s = 0; s < sites; ++s)
     for (int i = 0; i < n; ++i) fen::seq[s][i] = states[pick(rng)];
   fen::allocate();
@@ -40,6 +41,10 @@ void BM_compute_distances(benchmark::State& state) {
 }  // namespace
 
 // Second argument: 3 Jukes-Cantor (one count per site), 4 Kimura (two).
-BENCHMARK(BM_compute_distances)->Args({100, 3})->Args({100, 4})->Args({1000, 3})->Args({1000, 4})
+BENCHMARK(BM_compute_distances)
+    ->Args({100, 3})
+    ->Args({100, 4})
+    ->Args({1000, 3})
+    ->Args({1000, 4})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -252,6 +252,13 @@ std::string FormatFixed(double value, uint16_t width, uint16_t decimals) {
   return text;
 }
 
+uint8_t PageAttribute() {
+  return page.attribute;
+}
+void SetPageAttribute(uint8_t attr) {
+  page.attribute = attr;
+}
+
 PageState PageInfo() {
   return page;
 }

@@ -40,6 +40,8 @@ void SetPageForeground(Colour c);
 void SetPageBackground(Colour c);
 void SetPageBright(uint8_t v);  // 0 bright, 1 normal
 void SetPageBlink(uint8_t v);   // 0 blink, 1 steady
+uint8_t PageAttribute();
+void SetPageAttribute(uint8_t attr);  // as saved with PageAttribute
 
 // The package's fixed-point form: rounded half up to `decimals` places (from
 // at most 15 significant digits), right-aligned in at least `width` cells.

@@ -134,7 +134,7 @@ void show_enlarge_request() {
   getmaxyx(stdscr, rows, cols);
   erase();
   char msg[120];
-  std::snprintf(msg, sizeof msg, "Please enlarge the terminal to at least 80 x 25 (it is %d x %d).",
+  std::snprintf(msg, sizeof msg, "Please enlarge the terminal to 80 x 25 (now %d x %d).",
                 cols, rows);
   mvaddnstr(0, 0, msg, cols);
   refresh();
@@ -397,6 +397,38 @@ void build_modified_keys() {
       int code = key_code_of(cap.c_str());
       if (code) t.mod_keys.push_back({code, b.key, mods[m]});
     }
+  // Terminals (tmux among them) send xterm's sequences whatever the TERM
+  // entry says; teach ncurses the ones the entry lacks.
+  struct Seq {
+    const char* body;
+    NamedKey key;
+  };
+  const Seq seqs[] = {{"A", NamedKey::Up},   {"B", NamedKey::Down},  {"C", NamedKey::Right},
+                      {"D", NamedKey::Left}, {"H", NamedKey::Home},  {"F", NamedKey::End},
+                      {"5~", NamedKey::PgUp}, {"6~", NamedKey::PgDn}, {"2~", NamedKey::Ins},
+                      {"3~", NamedKey::Del}};
+  int next_code = 1500;
+  auto define = [&](const std::string& seq, NamedKey key, uint8_t m) {
+    if (key_defined(seq.c_str()) != 0) return;
+    for (char* bound; (bound = keybound(next_code, 0)) != nullptr; ++next_code) std::free(bound);
+    if (define_key(seq.c_str(), next_code) == OK) t.mod_keys.push_back({next_code++, key, m});
+  };
+  for (const Seq& q : seqs) {
+    std::string body = q.body;
+    bool tilde = body.back() == '~';
+    for (int m = 2; m <= 8; ++m) {
+      std::string seq = tilde ? "\033[" + body.substr(0, body.size() - 1) + ";" +
+                                    std::to_string(m) + "~"
+                              : "\033[1;" + std::to_string(m) + body;
+      define(seq, q.key, mods[m]);
+    }
+  }
+  define("\033[H", NamedKey::Home, 0);
+  define("\033[F", NamedKey::End, 0);
+  define("\033OH", NamedKey::Home, 0);
+  define("\033OF", NamedKey::End, 0);
+  define("\033[1~", NamedKey::Home, 0);
+  define("\033[4~", NamedKey::End, 0);
 }
 
 // ---- restoring the terminal on every way out ------------------------------
@@ -595,7 +627,7 @@ void terminal_restore() {
 }
 
 void terminal_beep() {
-  if (t.active) beep();
+  if (t.active) ::beep();
 }
 
 void terminal_mouse(bool on) {

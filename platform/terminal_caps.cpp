@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <string>
+
 namespace plat::detail {
 
 // ncurses switches to the alternate screen on start; switch straight back and
@@ -24,6 +26,36 @@ int key_code_of(const char* cap) {
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return 0;
   int code = key_defined(s);
   return code > 0 ? code : 0;
+}
+
+}  // namespace plat::detail
+
+namespace plat::detail {
+
+std::string cap_string(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  return s;
+}
+
+// Painting outside ncurses relies on the ANSI cursor address of every
+// terminal of today; others are painted only by ncurses.
+bool ansi_cursor_addressing() { return cap_string("cup") == "\033[%i%p1%d;%p2%dH"; }
+
+// The sequence that sets these attributes from scratch.
+std::string attribute_string(int fg, int bg, bool colour, bool bold, bool blink, bool reverse,
+                             bool underline) {
+  std::string s = cap_string("sgr0");
+  if (colour) {
+    std::string af = cap_string("setaf"), ab = cap_string("setab");
+    if (!af.empty()) s += tiparm(af.c_str(), fg);
+    if (!ab.empty()) s += tiparm(ab.c_str(), bg);
+  }
+  if (bold) s += cap_string("bold");
+  if (blink) s += cap_string("blink");
+  if (reverse) s += cap_string("rev");
+  if (underline) s += cap_string("smul");
+  return s;
 }
 
 }  // namespace plat::detail

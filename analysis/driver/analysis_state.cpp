@@ -100,7 +100,8 @@ template <typename M>
 M rows_of(int rows, int cols) {
   try {
     using Row = typename M::value_type;
-    return M(static_cast<size_t>(rows < 0 ? 0 : rows), Row(static_cast<size_t>(cols < 0 ? 0 : cols)));
+    return M(static_cast<size_t>(rows < 0 ? 0 : rows),
+             Row(static_cast<size_t>(cols < 0 ? 0 : cols)));
   } catch (const std::bad_alloc&) {
     out_of_memory(0);
   }
@@ -117,15 +118,31 @@ V vector_of(int size) {
 
 }  // namespace
 
-ChMatrix ch_matrix(int rows, int cols) { return rows_of<ChMatrix>(rows, cols); }
-FMatrix matrix(int rows, int cols) { return rows_of<FMatrix>(rows, cols); }
-FMatrix square_matrix(int dim) { return matrix(dim, dim); }
-std::vector<int16_t> i_vector(int size) { return vector_of<std::vector<int16_t>>(size); }
-std::vector<float> f_vector(int size) { return vector_of<std::vector<float>>(size); }
+ChMatrix ch_matrix(int rows, int cols) {
+  return rows_of<ChMatrix>(rows, cols);
+}
+FMatrix matrix(int rows, int cols) {
+  return rows_of<FMatrix>(rows, cols);
+}
+FMatrix square_matrix(int dim) {
+  return matrix(dim, dim);
+}
+std::vector<int16_t> i_vector(int size) {
+  return vector_of<std::vector<int16_t>>(size);
+}
+std::vector<float> f_vector(int size) {
+  return vector_of<std::vector<float>>(size);
+}
 
-void ch_matrix_be_free(ChMatrix& m, int) { ChMatrix().swap(m); }
-void c_matrix_be_free(ChMatrix& m, int) { ChMatrix().swap(m); }
-void f_matrix_be_free(FMatrix& m, int) { FMatrix().swap(m); }
+void ch_matrix_be_free(ChMatrix& m, int) {
+  ChMatrix().swap(m);
+}
+void c_matrix_be_free(ChMatrix& m, int) {
+  ChMatrix().swap(m);
+}
+void f_matrix_be_free(FMatrix& m, int) {
+  FMatrix().swap(m);
+}
 
 void allocate() {
   int n = number_of_OTU;

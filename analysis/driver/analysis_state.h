@@ -16,8 +16,8 @@ using FMatrix = std::vector<std::vector<float>>;
 using SeqMatrix = std::vector<std::vector<char>>;
 
 // ---- sizes of the data set ----
-extern int16_t number_of_OTU;        // n
-extern int32_t seq_length;           // L, after site exclusion (wider than 16 bits: long alignments)
+extern int16_t number_of_OTU;  // n
+extern int32_t seq_length;     // L, after site exclusion (wider than 16 bits: long alignments)
 extern int32_t number_of_polysites;  // P, sites stored in seq
 
 // ---- input data ----
@@ -28,18 +28,18 @@ extern std::string Imechko;             // full path of the chosen data file
 extern std::string ext;                 // scratch for a numeric extension
 
 // ---- distances and the tree ----
-extern FMatrix d;            // n x n, symmetric
+extern FMatrix d;  // n x n, symmetric
 // n x n, 1 where d was set to 1.0 because the pair is saturated or has no
 // comparable sites: such a pair has no finite variance.
 extern std::vector<std::vector<uint8_t>> saturated;
-extern ChMatrix branch;      // 2n-3 rows of n side codes 1..4
-extern ChMatrix topo;        // n-3 rows, canonical topology
-extern ChMatrix topo1;       // a topology read back from the catalogue
+extern ChMatrix branch;                 // 2n-3 rows of n side codes 1..4
+extern ChMatrix topo;                   // n-3 rows, canonical topology
+extern ChMatrix topo1;                  // a topology read back from the catalogue
 extern std::vector<int16_t> with_whom;  // 2n parent links of the report's drawing
 extern std::vector<int8_t> part1, part2;
 extern std::vector<int32_t> mark;  // bootstrap weight of each stored site (wider than a byte)
 extern std::vector<int8_t> five;
-extern const int8_t* cases;        // current row of C0..C10
+extern const int8_t* cases;  // current row of C0..C10
 
 // ---- least squares and results ----
 extern FMatrix l_y;  // upper triangle: estimate being built; lower: S of the ME tree
@@ -61,12 +61,12 @@ extern std::vector<float> rowsum;
 
 // ---- options ----
 extern int16_t JobType;
-extern int16_t DataType;       // 1 protein, 2 nucleotide
-extern int16_t ExcludeSites;   // 1 whole set, 2 pair by pair
-extern int16_t DistanceType;   // 1..5
+extern int16_t DataType;      // 1 protein, 2 nucleotide
+extern int16_t ExcludeSites;  // 1 whole set, 2 pair by pair
+extern int16_t DistanceType;  // 1..5
 extern float Const;
 extern float Gamma;
-extern int16_t VarType;        // 1 rough, 2 full file, 3 on demand, 4 none
+extern int16_t VarType;  // 1 rough, 2 full file, 3 on demand, 4 none
 extern int16_t Search_Strategy;
 extern int16_t Save_2_4;
 extern int16_t SaveTree;

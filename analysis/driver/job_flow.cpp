@@ -27,7 +27,8 @@ constexpr char kBanner[] =
 // The calendar text without its line feed, so the blanks after it stay on the row.
 std::string calendar(int32_t t) {
   std::time_t tt = t;
-  std::string text = std::ctime(&tt);
+  const char* c = std::ctime(&tt);
+  std::string text = c ? c : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -47,8 +48,8 @@ std::string shown_path(const std::string& path, std::size_t width) {
 }
 
 // Full covariance file up to 30 OTUs, beyond that rough variances or none.
-void variances_for_search_or_NJ() {
-  if (number_of_OTU <= 30) {
+void variances_for_search_or_NJ(int job) {
+  if (!asks_rough(job, number_of_OTU)) {
     VarType = 2;
     save_covariance();
   } else if (kit::Ask(CovRough)) {
@@ -98,11 +99,12 @@ int distance_matrix_path() {
   NJTree = 0;
   for (;;) {
     ripulitura();
+    // 1 a better tree is in branch; 2 interrupted, 3 the search could not go on.
     int r = look_for_dt_2();
-    if (r == 2) break;
+    if (r >= 2) break;
     if (r == 1) continue;
     r = look_for_dt_4();
-    if (r == 2) break;
+    if (r >= 2) break;
     if (r == 1) continue;
     write_ME();
     break;
@@ -127,7 +129,8 @@ int sequence_path() {
   }
   T2 = static_cast<int32_t>(plat::now());
   write_at(9, 22, kLightCyan, kCyan, "Finished: %s  ", calendar(T2).c_str());
-  write_at(9, 23, kLightCyan, kCyan, "Total computation time: %ld seconds  ", static_cast<long>(T2 - T1));
+  write_at(9, 23, kLightCyan, kCyan, "Total computation time: %ld seconds  ",
+           static_cast<long>(T2 - T1));
   deallocate();
   return 1;
 }
@@ -162,8 +165,8 @@ void display_options() {
   if (OnlyMatrix)
     write_at(8, 4, kWhite, kLightGray, " %d  OTUs of unknown origin. ", number_of_OTU);
   else
-    write_at(8, 4, kWhite, kLightGray, " %d sequences. %d sites are polymorphic (out of %d). ", number_of_OTU,
-             static_cast<int>(number_of_polysites), static_cast<int>(seq_length));
+    write_at(8, 4, kWhite, kLightGray, " %d sequences. %d sites are polymorphic (out of %d). ",
+             number_of_OTU, static_cast<int>(number_of_polysites), static_cast<int>(seq_length));
   if (!OnlyMatrix && DistanceType >= 1 && DistanceType <= 5)
     write_at(8, 5, kWhite, kLightGray, " Correction type: %s \n", Type.text[DistanceType - 1]);
 }
@@ -186,7 +189,7 @@ int run_job(int job) {
     case 1:
       ask_distance();
       display_options();
-      variances_for_search_or_NJ();
+      variances_for_search_or_NJ(1);
       make_NJ();
       return 1;
     case 2:
@@ -200,7 +203,7 @@ int run_job(int job) {
       ask_distance();
       display_options();
       distances_and_offer();
-      variances_for_search_or_NJ();
+      variances_for_search_or_NJ(3);
       search_for_ME();
       return 1;
     case 4:
@@ -210,7 +213,7 @@ int run_job(int job) {
       display_options();
       distances_and_offer();
       // Declining rough variances here still gives the full covariance file.
-      VarType = number_of_OTU > 40 && kit::Ask(CovRough) ? 1 : 2;
+      VarType = asks_rough(4, number_of_OTU) && kit::Ask(CovRough) ? 1 : 2;
       save_covariance();
       search_for_ME();
       return 1;
@@ -218,7 +221,7 @@ int run_job(int job) {
       ask_distance();
       display_options();
       distances_and_offer();
-      if (number_of_OTU >= 30 && kit::Ask(CovRough)) {
+      if (asks_rough(5, number_of_OTU) && kit::Ask(CovRough)) {
         VarType = 1;
         save_covariance();
       } else {
@@ -226,7 +229,8 @@ int run_job(int job) {
       }
       last_ME();
       return 1;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

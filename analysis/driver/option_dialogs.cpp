@@ -11,7 +11,10 @@
 
 namespace fen {
 
-kit::MEN Job = {3, 6, 2, "  Your choices are ",
+kit::MEN Job = {3,
+                6,
+                2,
+                "  Your choices are ",
                 {" Compute \aNJ-tree with standard errors of branch lengths ",
                  " \aQuickly search for ME tree (no standard errors of branch lengths) ",
                  " Search for ME tree (\aSlower, computing s.e.'s of branch lengths) ",
@@ -20,53 +23,95 @@ kit::MEN Job = {3, 6, 2, "  Your choices are ",
                  " Q\aUit the program ", nullptr},
                 1};
 
-kit::MEN WhatSave = {6, 6, 2, " You would like to save: ",
+kit::MEN WhatSave = {6,
+                     6,
+                     2,
+                     " You would like to save: ",
                      {" \aALL topologies encountered (a lot of garbage)",
                       " \aTrees that are possible candidates for being true", nullptr},
                      1};
 
-kit::MEN DataTypes = {6, 6, 2, " Do you want to start with ",
-                      {" \aDistance matrix  ", " \aSequence data    ", nullptr}, 1};
+kit::MEN DataTypes = {6,
+                      6,
+                      2,
+                      " Do you want to start with ",
+                      {" \aDistance matrix  ", " \aSequence data    ", nullptr},
+                      1};
 
-kit::MEN SiteExclusion = {3, 8, 1, " What should be done with gaps/ambiguous symbols? ",
+kit::MEN SiteExclusion = {3,
+                          8,
+                          1,
+                          " What should be done with gaps/ambiguous symbols? ",
                           {" \aExclude sites containing ambiguous characters for whole set ",
                            " \aDelete ambiguous sites for each pair of sequences ", nullptr},
                           1};
 
-kit::MEN Type = {15, 8, 3, " Please, select one of the correction types: ",
+kit::MEN Type = {15,
+                 8,
+                 3,
+                 " Please, select one of the correction types: ",
                  {" Proportion of differences", " Amino acid (Poisson correction)",
                   " Jukes & Cantor's (1969) model", " Kimura's (1980) two-parameter model",
                   " Gamma Poisson correction", nullptr},
                  1};
 
-kit::MEN Strategy = {3, 8, 2, " Search strategies that are currently available: ",
+kit::MEN Strategy = {3,
+                     8,
+                     2,
+                     " Search strategies that are currently available: ",
                      {" Study only all topologies with dt = 2 and 4",
                       " Examine all trees with dt = 2, 4, then bootstrap-generated trees ",
                       " Study only bootstrap-generated trees ", nullptr},
                      1};
 
-kit::MEN Sign = {15, 8, 3, " Please, specify significance level: ",
-                 {" \a80%", " 9\a0%", " 9\a5%", " 9\a9%", nullptr}, 1};
+kit::MEN Sign = {15,
+                 8,
+                 3,
+                 " Please, specify significance level: ",
+                 {" \a80%", " 9\a0%", " 9\a5%", " 9\a9%", nullptr},
+                 1};
 
-kit::MEN RepNum = {15, 8, 4, " Please, specify the number of replications: ",
+kit::MEN RepNum = {15,
+                   8,
+                   4,
+                   " Please, specify the number of replications: ",
                    {"         0 (no bootstrapping) ", "       500", "     1,000", "     5,000",
                     "    10,000", "    50,000", "   100,000", "   500,000", " 1,000,000", nullptr},
                    1};
 
-kit::MEN BootsScale = {15, 1, 13, " Please, specify the bootstrap scaling parameter: ",
-                       {"  0.1  ", "  0.2  ", "  0.3  ", "  0.4  ", "  0.5  ", "  0.6  ", "  0.7  ",
-                        "  0.75 ", "  0.8  ", "  0.85 ", "  0.9  ",
-                        "  0.95 (to study more distant topologies) ", "  1.00 (the ordinary bootstrap) ",
-                        "  2.0  (to study close topological neighborhood) ", "  4.0  ", "  6.0  ",
-                        "  8.0  ", " 10.0  ", " 15.0  ", nullptr},
+kit::MEN BootsScale = {15,
+                       1,
+                       13,
+                       " Please, specify the bootstrap scaling parameter: ",
+                       {"  0.1  ",
+                        "  0.2  ",
+                        "  0.3  ",
+                        "  0.4  ",
+                        "  0.5  ",
+                        "  0.6  ",
+                        "  0.7  ",
+                        "  0.75 ",
+                        "  0.8  ",
+                        "  0.85 ",
+                        "  0.9  ",
+                        "  0.95 (to study more distant topologies) ",
+                        "  1.00 (the ordinary bootstrap) ",
+                        "  2.0  (to study close topological neighborhood) ",
+                        "  4.0  ",
+                        "  6.0  ",
+                        "  8.0  ",
+                        " 10.0  ",
+                        " 15.0  ",
+                        nullptr},
                        1};
 
 namespace {
 
 constexpr float kSignificance[] = {0.95f, 0.80f, 0.90f, 0.95f, 0.99f};
-constexpr float kScale[] = {1.0f, 0.1f, 0.2f, 0.3f, 0.4f,  0.5f, 0.6f, 0.7f, 0.75f, 0.8f,
+constexpr float kScale[] = {1.0f,  0.1f, 0.2f,  0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.75f, 0.8f,
                             0.85f, 0.9f, 0.95f, 1.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 15.0f};
-constexpr int32_t kReplications[] = {1000, 0, 500, 1000, 5000, 10000, 50000, 100000, 500000, 1000000};
+constexpr int32_t kReplications[] = {1000,  0,     500,    1000,   5000,
+                                     10000, 50000, 100000, 500000, 1000000};
 
 template <typename V, std::size_t N>
 V pick(const V (&table)[N], int item) {
@@ -93,9 +138,15 @@ void ask_gamma() {
 
 }  // namespace
 
-float significance_of(int item) { return pick(kSignificance, item); }
-float scale_of(int item) { return pick(kScale, item); }
-int32_t replications_of(int item) { return pick(kReplications, item); }
+float significance_of(int item) {
+  return pick(kSignificance, item);
+}
+float scale_of(int item) {
+  return pick(kScale, item);
+}
+int32_t replications_of(int item) {
+  return pick(kReplications, item);
+}
 
 int parse_gamma(const char* text, float& a) {
   char* end = nullptr;
@@ -158,6 +209,20 @@ int ask_bootstrap() {
   Scale = scale_of(r);
   number_of_replications = replications_of(kit::Menu(&RepNum));
   return r;
+}
+
+int asks_rough(int job, int n) {
+  switch (job) {
+    case 1:
+    case 3:
+      return n > 30;
+    case 4:
+      return n > 40;
+    case 5:
+      return n >= 30;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace fen

@@ -34,4 +34,8 @@ int32_t replications_of(int item);
 // allowed. 1 and the value in `a`, or 0.
 int parse_gamma(const char* text, float& a);
 
+// Whether a job asks CovRough for n OTUs: jobs 1 and 3 from 31 OTUs on,
+// job 4 from 41, job 5 from 30; job 2 never (it has no standard errors).
+int asks_rough(int job, int n);
+
 }  // namespace fen

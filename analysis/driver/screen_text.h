@@ -17,7 +17,8 @@ enum ScreenColour : int {
   kWhite = 15,
 };
 
-void write_at(int col, int row, int fg, int bg, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
+void write_at(int col, int row, int fg, int bg, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // The file-name part of a path, its start cut behind "..." when longer than
 // `width`, so a warning about it fits one screen row.

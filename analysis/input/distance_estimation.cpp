@@ -15,27 +15,39 @@ namespace fen {
 
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // Purines 1, pyrimidines 2, anything else 0.
 int base_class(char c) {
   switch (upper(c)) {
     case 'A':
-    case 'G': return 1;
+    case 'G':
+      return 1;
     case 'C':
     case 'T':
-    case 'U': return 2;
-    default: return 0;
+    case 'U':
+      return 2;
+    default:
+      return 0;
   }
 }
 
-// OTU-major copy of the stored sites: a pair's two rows are read straight
-// through instead of striding across every site row. Ambiguous characters
-// become 0, states their upper-case letter, so equality is one compare.
-std::vector<uint8_t> code_sites(int n, int32_t sites) {
-  std::vector<uint8_t> code;
+// OTU-major copies of the stored sites: a pair's two rows are read straight
+// through instead of striding across every site row. In `code` ambiguous
+// characters become 0 and states their upper-case letter, so equality is one
+// compare; `cls` holds each state's base class for the transition test.
+struct CodedSites {
+  std::vector<uint8_t> code, cls;
+};
+
+CodedSites code_sites(int n, int32_t sites, bool with_classes) {
+  CodedSites k;
+  const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(sites);
   try {
-    code.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(sites));
+    k.code.resize(cells);
+    if (with_classes) k.cls.resize(cells);
   } catch (const std::bad_alloc&) {
     out_of_memory(1);
   }
@@ -43,46 +55,71 @@ std::vector<uint8_t> code_sites(int n, int32_t sites) {
     const std::vector<char>& row = seq[static_cast<std::size_t>(s)];
     for (int i = 0; i < n; ++i) {
       char c = row[static_cast<std::size_t>(i)];
-      code[static_cast<std::size_t>(i) * sites + s] = ambiguous(c) ? 0 : static_cast<uint8_t>(upper(c));
+      std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(sites) +
+                       static_cast<std::size_t>(s);
+      k.code[at] = ambiguous(c) ? 0 : static_cast<uint8_t>(upper(c));
+      if (with_classes) k.cls[at] = static_cast<uint8_t>(base_class(c));
     }
   }
-  return code;
+  return k;
 }
 
 struct PairCounts {
   int32_t skipped = 0;      // c: sites where either character is ambiguous
-  int32_t differences = 0;  // m
+  int32_t differences = 0;  // m: differing states
   int32_t transitions = 0;
   int32_t transversions = 0;
 };
 
-PairCounts count_differences(const uint8_t* x, const uint8_t* y, int32_t sites) {
-  PairCounts k;
-  int32_t c = 0, m = 0;
-  for (int32_t s = 0; s < sites; ++s) {
-    int amb = (x[s] == 0) | (y[s] == 0);
-    c += amb;
-    m += (x[s] != y[s]) & !amb;
+// Sites are counted in blocks of a fixed length with byte counters (no
+// block can overflow them), which lets the compiler count 16 or 32 sites
+// per instruction; the few sites after the last block are counted singly.
+constexpr int32_t kBlock = 240;
+
+template <bool kClasses>
+void count_sites(const uint8_t* x, const uint8_t* y, const uint8_t* cx, const uint8_t* cy,
+                 int32_t len, uint8_t& skipped, uint8_t& differences, uint8_t& transitions) {
+  uint8_t c = 0, m = 0, t = 0;
+  for (int32_t s = 0; s < len; ++s) {
+    uint8_t amb = static_cast<uint8_t>((x[s] == 0) | (y[s] == 0));
+    uint8_t diff = static_cast<uint8_t>((x[s] != y[s]) & (amb ^ 1));
+    c = static_cast<uint8_t>(c + amb);
+    m = static_cast<uint8_t>(m + diff);
+    if constexpr (kClasses) t = static_cast<uint8_t>(t + (diff & (cx[s] == cy[s]) & (cx[s] != 0)));
   }
-  k.skipped = c;
-  k.differences = m;
-  return k;
+  skipped = c;
+  differences = m;
+  transitions = t;
 }
 
-PairCounts count_substitutions(const uint8_t* x, const uint8_t* y, int32_t sites, const uint8_t* cls) {
-  PairCounts k;
-  for (int32_t s = 0; s < sites; ++s) {
-    uint8_t a = x[s], b = y[s];
-    if (a == 0 || b == 0) {
-      ++k.skipped;
-    } else if (a != b) {
-      if (cls[a] != 0 && cls[a] == cls[b])
-        ++k.transitions;
-      else
-        ++k.transversions;
-    }
+template <bool kClasses>
+PairCounts count_pair(const CodedSites& k, int i, int j, int32_t sites) {
+  const std::size_t row_i = static_cast<std::size_t>(i) * static_cast<std::size_t>(sites);
+  const std::size_t row_j = static_cast<std::size_t>(j) * static_cast<std::size_t>(sites);
+  const uint8_t* x = k.code.data() + row_i;
+  const uint8_t* y = k.code.data() + row_j;
+  const uint8_t* cx = kClasses ? k.cls.data() + row_i : nullptr;
+  const uint8_t* cy = kClasses ? k.cls.data() + row_j : nullptr;
+  PairCounts p;
+  int32_t s = 0;
+  for (; s + kBlock <= sites; s += kBlock) {
+    uint8_t c, m, t;
+    count_sites<kClasses>(x + s, y + s, kClasses ? cx + s : nullptr, kClasses ? cy + s : nullptr,
+                          kBlock, c, m, t);
+    p.skipped += c;
+    p.differences += m;
+    p.transitions += t;
   }
-  return k;
+  if (s < sites) {
+    uint8_t c, m, t;
+    count_sites<kClasses>(x + s, y + s, kClasses ? cx + s : nullptr, kClasses ? cy + s : nullptr,
+                          sites - s, c, m, t);
+    p.skipped += c;
+    p.differences += m;
+    p.transitions += t;
+  }
+  p.transversions = p.differences - p.transitions;
+  return p;
 }
 
 // The corrected distance, or NaN when the correction is undefined.
@@ -107,7 +144,8 @@ double corrected(const PairCounts& k, double comparable) {
       if (p >= 1 || !(a > 0)) return undefined;
       return a * (std::pow(1 - p, -1 / a) - 1);
     }
-    default: return p;
+    default:
+      return p;
   }
 }
 
@@ -118,9 +156,12 @@ int ambiguous(char nk) {
     case '-':
     case 'X':
     case '*':
-    case '?': return 1;
-    case 'N': return DataType == 2;
-    default: return 0;
+    case '?':
+      return 1;
+    case 'N':
+      return DataType == 2;
+    default:
+      return 0;
   }
 }
 
@@ -137,21 +178,20 @@ int fill_distances() {
   const double L = seq_length;
   if (d.size() != static_cast<std::size_t>(n)) d = square_matrix(n);
   if (saturated.size() != static_cast<std::size_t>(n))
-    saturated.assign(static_cast<std::size_t>(n), std::vector<uint8_t>(static_cast<std::size_t>(n)));
+    saturated.assign(static_cast<std::size_t>(n),
+                     std::vector<uint8_t>(static_cast<std::size_t>(n)));
   for (int i = 0; i < n; ++i) {
     std::fill(d[i].begin(), d[i].end(), 0.0f);
     std::fill(saturated[i].begin(), saturated[i].end(), 0);
   }
-  std::vector<uint8_t> code = code_sites(n, sites);
-  uint8_t cls[256];
-  for (int c = 0; c < 256; ++c) cls[c] = static_cast<uint8_t>(base_class(static_cast<char>(c)));
+  const bool kimura = DistanceType == 4;
+  CodedSites coded = code_sites(n, sites, kimura);
 
   int flagged = 0;
   for (int i = 0; i < n; ++i) {
-    const uint8_t* x = code.data() + static_cast<std::size_t>(i) * sites;
     for (int j = i + 1; j < n; ++j) {
-      const uint8_t* y = code.data() + static_cast<std::size_t>(j) * sites;
-      PairCounts k = DistanceType == 4 ? count_substitutions(x, y, sites, cls) : count_differences(x, y, sites);
+      PairCounts k =
+          kimura ? count_pair<true>(coded, i, j, sites) : count_pair<false>(coded, i, j, sites);
       double comparable = L - k.skipped;
       double v = comparable > 0 ? corrected(k, comparable) : std::nan("");
       // Saturated pairs, pairs with nothing to compare and values beyond

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::size_t kNameCells = 79;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // read_int's rules (a minus counts only right before the digits, a line feed
 // that ends the number is pushed back) in 32 bits: site counts outgrow 16.
@@ -133,9 +135,13 @@ MatrixRead read_distance_from(std::FILE* in) {
     for (int j = 0; j < i; ++j) {
       float v;
       switch (scan_number(in, v)) {
-        case NumberScan::End: return MatrixRead::Truncated;
-        case NumberScan::NotANumber: return MatrixRead::NotANumber;
-        case NumberScan::Number: d[i][j] = d[j][i] = v; break;
+        case NumberScan::End:
+          return MatrixRead::Truncated;
+        case NumberScan::NotANumber:
+          return MatrixRead::NotANumber;
+        case NumberScan::Number:
+          d[i][j] = d[j][i] = v;
+          break;
       }
     }
   return MatrixRead::Read;
@@ -151,11 +157,20 @@ int read_distance() {
   MatrixRead r = read_distance_from(in);
   std::fclose(in);
   switch (r) {
-    case MatrixRead::Read: return 1;
-    case MatrixRead::TooFewOTUs: warn_about_file(" ", name, " holds fewer than four OTUs! "); break;
-    case MatrixRead::Truncated: warn_about_file(" ", name, " ends before all its distances! "); break;
-    case MatrixRead::NotANumber: warn_about_file(" ", name, " holds a value that is not a number! "); break;
-    case MatrixRead::SizeChanged: warn_about_file(" ", name, " has changed while in use! "); break;
+    case MatrixRead::Read:
+      return 1;
+    case MatrixRead::TooFewOTUs:
+      warn_about_file(" ", name, " holds fewer than four OTUs! ");
+      break;
+    case MatrixRead::Truncated:
+      warn_about_file(" ", name, " ends before all its distances! ");
+      break;
+    case MatrixRead::NotANumber:
+      warn_about_file(" ", name, " holds a value that is not a number! ");
+      break;
+    case MatrixRead::SizeChanged:
+      warn_about_file(" ", name, " has changed while in use! ");
+      break;
   }
   return 0;
 }
@@ -164,7 +179,8 @@ bool write_distance_to(std::FILE* out) {
   const int n = number_of_OTU;
   std::fprintf(out, "%s\r\n", name_set.c_str());
   std::fprintf(out, "%d, %d,\r\n", n, static_cast<int>(seq_length));
-  for (int i = 0; i < n; ++i) std::fprintf(out, "%s\r\n", i < static_cast<int>(names.size()) ? names[i].c_str() : "");
+  for (int i = 0; i < n; ++i)
+    std::fprintf(out, "%s\r\n", i < static_cast<int>(names.size()) ? names[i].c_str() : "");
   for (int i = 1; i < n; ++i) {
     for (int j = 0; j < i; ++j) {
       float v = d[i][j];

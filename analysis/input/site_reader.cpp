@@ -18,7 +18,9 @@ namespace fen {
 namespace {
 
 // Line ends (either kind), blanks and zero bytes only lay the sites out.
-bool is_layout(int c) { return c == '\n' || c == '\r' || c == ' ' || c == '\0'; }
+bool is_layout(int c) {
+  return c == '\n' || c == '\r' || c == ' ' || c == '\0';
+}
 
 bool read_site(std::FILE* in, std::vector<char>& row) {
   for (auto& cell : row) {
@@ -117,10 +119,17 @@ int read_polysites() {
   POS = nullptr;
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   switch (r) {
-    case SitesRead::Read: return 1;
-    case SitesRead::TooFewSequences: warn_about_file(" ", name, " has fewer than four sequences! "); break;
-    case SitesRead::NamesTruncated: warn_about_file(" ", name, " ends inside the names! "); break;
-    case SitesRead::SitesTruncated: warn_about_file(" ", name, " ends before all its sites! "); break;
+    case SitesRead::Read:
+      return 1;
+    case SitesRead::TooFewSequences:
+      warn_about_file(" ", name, " has fewer than four sequences! ");
+      break;
+    case SitesRead::NamesTruncated:
+      warn_about_file(" ", name, " ends inside the names! ");
+      break;
+    case SitesRead::SitesTruncated:
+      warn_about_file(" ", name, " ends before all its sites! ");
+      break;
   }
   return 0;
 }

@@ -7,10 +7,10 @@
 
 namespace fen {
 
-void make_topo() {
+int make_topo() {
   const int n = number_of_OTU;
   const int rows = n - 3;
-  if (rows < 1) return;
+  if (rows < 1) return 0;
   if (static_cast<int>(topo.size()) != rows || topo[0].size() != static_cast<size_t>(n))
     topo = ch_matrix(rows, n);
   for (int i = 0; i < rows; ++i) {
@@ -20,7 +20,7 @@ void make_topo() {
     if (topo[i][0] == 1)
       for (int j = 0; j < n; ++j) topo[i][j] = static_cast<int8_t>(1 - topo[i][j]);
   }
-  sort_topo();
+  return sort_topo();
 }
 
 int compare_partitions(int first, int second) {
@@ -40,9 +40,9 @@ void interchange(int first, int second) {
 // Batcher's merge-exchange sort (Knuth's algorithm M); with distinct rows
 // any correct sort gives the same matrix, this one keeps the comparisons
 // in a fixed pattern.
-void sort_topo() {
+int sort_topo() {
   const int N = number_of_OTU - 3;
-  if (N < 2) return;
+  if (N < 2) return 1;
   const int t = static_cast<int>(std::ceil(std::log(static_cast<double>(N)) / std::log(2.0)));
   int p = static_cast<int>(std::pow(2.0, t - 1));
   while (p > 0) {
@@ -59,6 +59,7 @@ void sort_topo() {
     }
     p /= 2;
   }
+  return 1;
 }
 
 int are_they_identical() {

@@ -4,9 +4,10 @@
 
 namespace fen {
 
-void make_topo();
-// Batcher's merge-exchange sort of the rows of topo.
-void sort_topo();
+// 1 done.
+int make_topo();
+// Batcher's merge-exchange sort of the rows of topo. 1 done.
+int sort_topo();
 // 1, -1 or 0: rows first and second of topo at their first differing cell.
 int compare_partitions(int first, int second);
 // Exchanges two rows of topo (the rows, not their cells).

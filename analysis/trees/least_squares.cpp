@@ -39,8 +39,9 @@ BranchCoefficients coefficients_of(int current_branch) {
     // Not a usable interior row: no side has two groups.
     return bc;
   }
-  const float alpha = static_cast<float>((static_cast<double>(n1) * n4 + static_cast<double>(n2) * n3) /
-                                         ((static_cast<double>(n1) + n2) * (static_cast<double>(n3) + n4)));
+  const float alpha =
+      static_cast<float>((static_cast<double>(n1) * n4 + static_cast<double>(n2) * n3) /
+                         ((static_cast<double>(n1) + n2) * (static_cast<double>(n3) + n4)));
   const double a = alpha;
   put(1, 2, -1.0 / (2.0 * n1 * n2));
   put(1, 3, a / (2.0 * n1 * n3));
@@ -51,7 +52,9 @@ BranchCoefficients coefficients_of(int current_branch) {
   return bc;
 }
 
-inline int code_index(int8_t c) { return c >= 1 && c <= 4 ? c : 0; }
+inline int code_index(int8_t c) {
+  return c >= 1 && c <= 4 ? c : 0;
+}
 
 }  // namespace
 

@@ -37,6 +37,26 @@ double row_sum(const float* row, const double* in, int j, int n) {
   return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
+// Smallest S = r2 * row[k] - rj - priced[k] over k in [from, to), in
+// four lanes; an S that is not a number never counts.
+double smallest_S(const float* row, const double* priced, double rj, double r2, int from, int to) {
+  const double inf = std::numeric_limits<double>::infinity();
+  double m[4] = {inf, inf, inf, inf};
+  int k = from;
+  for (; k + 4 <= to; k += 4)
+    for (int u = 0; u < 4; ++u) {
+      const double s = r2 * row[k + u] - rj - priced[k + u];
+      m[u] = s < m[u] ? s : m[u];
+    }
+  for (; k < to; ++k) {
+    const double s = r2 * row[k] - rj - priced[k];
+    m[0] = s < m[0] ? s : m[0];
+  }
+  const double a = m[0] < m[1] ? m[0] : m[1];
+  const double b = m[2] < m[3] ? m[2] : m[3];
+  return a < b ? a : b;
+}
+
 }  // namespace
 
 int grab_NJ() {
@@ -95,8 +115,9 @@ int NJ_tree() {
     const double inf = std::numeric_limits<double>::infinity();
     for (int k = 0; k < n; ++k) priced[k] = work[k] >= 0 ? static_cast<double>(rowsum[k]) : -inf;
 
-    // Scan order j, then k; ties go to the pair scanned last. The first pair
-    // is always kept.
+    // Scan order j, then k; ties go to the pair scanned last, so the pair
+    // kept is the last one in the scan whose S is the smallest. The first
+    // pair is always kept.
     int c1 = rows[0], c2 = rows[1];
     const double r2 = r - 2;
     double best = r2 * d[c1][c2] - priced[c1] - priced[c2];
@@ -104,14 +125,13 @@ int NJ_tree() {
       const int j = rows[a];
       const float* dj = d[j].data();
       const double rj = priced[j];
-      for (int k = j + 1; k < n; ++k) {
-        const double s = r2 * dj[k] - rj - priced[k];
-        if (s <= best) {
-          best = s;
-          c1 = j;
-          c2 = k;
-        }
-      }
+      const double least = smallest_S(dj, priced.data(), rj, r2, j + 1, n);
+      if (!(least <= best)) continue;
+      int k = n - 1;
+      while (k > j && !(r2 * dj[k] - rj - priced[k] == least)) --k;
+      best = least;
+      c1 = j;
+      c2 = k;
     }
 
     // The merged row is the plain mean; d[c1][c2] is deliberately not taken off.

@@ -30,7 +30,8 @@ bool plausible_tree(const ChMatrix& m) {
       ++count[c];
     }
     if (r < n) {
-      if (m[r][r] != 1 || count[1] != 1 || count[2] == 0 || count[3] == 0 || count[4] != 0) return false;
+      if (m[r][r] != 1 || count[1] != 1 || count[2] == 0 || count[3] == 0 || count[4] != 0)
+        return false;
     } else if (count[1] == 0 || count[2] == 0 || count[3] == 0 || count[4] == 0) {
       return false;
     }
@@ -85,9 +86,17 @@ int read_TT(int type) {
   return 1;
 }
 
-int write_ME() { return write_TT(2); }
-int read_ME() { return read_TT(2); }
-int write_NJ() { return write_TT(1); }
-int read_NJ() { return read_TT(1); }
+int write_ME() {
+  return write_TT(2);
+}
+int read_ME() {
+  return read_TT(2);
+}
+int write_NJ() {
+  return write_TT(1);
+}
+int read_NJ() {
+  return read_TT(1);
+}
 
 }  // namespace fen

@@ -78,7 +78,8 @@ bool same_ignoring_case(const std::string& a, std::size_t from, const std::strin
 }
 
 const char* distance_text() {
-  if (DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1]) return Type.text[DistanceType - 1];
+  if (DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1])
+    return Type.text[DistanceType - 1];
   return "";
 }
 
@@ -100,14 +101,16 @@ void append_confidence(std::string& out, float le, float sd) {
 
 void append_status(std::string& out) {
   if (FirstTree == 1) {
-    out += NJTree == 1 ? " This is the neighbor-joining tree \n" : " This is the temporary minimum evolution tree. \n";
+    out += NJTree == 1 ? " This is the neighbor-joining tree \n"
+                       : " This is the temporary minimum evolution tree. \n";
     return;
   }
   if (D_untested == 1) {
-    appendf(out, "D %c sd(D) (Significance) = %f %c ? (D could not be tested: saturated pairs)\n", kPlusMinus, D,
-            kPlusMinus);
+    appendf(out, "D %c sd(D) (Significance) = %f %c ? (D could not be tested: saturated pairs)\n",
+            kPlusMinus, D, kPlusMinus);
   } else {
-    appendf(out, "D %c sd(D) (Significance) = %f %c %f (%f%%", kPlusMinus, D, kPlusMinus, sD, 100.0 * Prob);
+    appendf(out, "D %c sd(D) (Significance) = %f %c %f (%f%%", kPlusMinus, D, kPlusMinus, sD,
+            100.0 * Prob);
     if (Prob < Significance)
       appendf(out, ": Non-significant at %2.0f%% level!)\n", 100.0 * Significance);
     else
@@ -140,7 +143,8 @@ void refuse_past_last_serial() {
     kit::OK(" Report numbers 0000-9999 are used up: no more reports in this run! ");
   } else {
     char note[80];
-    std::snprintf(note, sizeof note, " Trees not reported (report numbers used up): %ld ", static_cast<long>(skipped));
+    std::snprintf(note, sizeof note, " Trees not reported (report numbers used up): %ld ",
+                  static_cast<long>(skipped));
     bottom_note(note);
   }
 }
@@ -152,7 +156,8 @@ std::string report_text() {
   std::string out;
   appendf(out, OnlyMatrix == 1 ? "%d OTUs \n" : "%d sequences \n", n);
   for (int i = 0; i < n; ++i)
-    appendf(out, "%d %s\n", i + 1, static_cast<std::size_t>(i) < names.size() ? names[i].c_str() : "");
+    appendf(out, "%d %s\n", i + 1,
+            static_cast<std::size_t>(i) < names.size() ? names[i].c_str() : "");
   for (int k = 0; k < 2 * n - 3; ++k) {
     const float le = Le[k];
     const float sd = std::isfinite(Sd[k]) && Sd[k] > 0.0f ? Sd[k] : 0.0f;
@@ -297,7 +302,9 @@ int kill_trees() {
   // own name must not widen the pattern.
   for (const plat::DirEntry& e : plat::list_dir(dir.empty() ? "/" : dir, "*.*")) {
     if (e.is_dir || e.name.size() != base.size() + 8) continue;
-    if (!same_ignoring_case(e.name, 0, base) || !same_ignoring_case(e.name, base.size() + 4, ".tre")) continue;
+    if (!same_ignoring_case(e.name, 0, base) ||
+        !same_ignoring_case(e.name, base.size() + 4, ".tre"))
+      continue;
     if (plat::remove_file((dir.empty() ? std::string() : dir) + "/" + e.name)) ++deleted;
   }
   return deleted > 0 ? 1 : 0;

@@ -4,7 +4,7 @@
 namespace fen {
 
 // length := sum of l_y[i][j]*d[i][j] over i < j; sd_length its standard
-// error from the scratch file (VarType 1, 2; 0 for VarType 4).
+// error from the scratch file (VarType 1, 2; 0 for VarType 3 and 4).
 // Returns 1 done; 2 done but the standard error is not estimable (the
 // coefficients put weight on a saturated pair; sd_length is 0 then, which
 // the report shows as "   0.00% (?)"); 0 the scratch file is missing or

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
-#include "analysis/driver/out_of_memory.h"
 #include "analysis/driver/screen_text.h"
-#include "analysis/input/distance_estimation.h"
 #include "analysis/variance/pair_sites.h"
 #include "platform/platform.h"
 
@@ -27,6 +24,7 @@ struct ScratchRecord {
   int16_t var_type = 0;
   int16_t otus = 0;
   long values = 0;
+  std::string path;  // where it was written, whatever the current directory is later
 };
 ScratchRecord scratch;
 
@@ -120,9 +118,14 @@ float storable(double v, bool& finite) {
   return f;
 }
 
-bool write_scratch_file() {
+std::string absolute_name(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return plat::current_dir() + "/" + name;
+}
+
+bool write_scratch_file(const std::string& path) {
   const int n = number_of_OTU;
-  std::FILE* f = plat::open_file(covariance_file, "wb");
+  std::FILE* f = plat::open_file(path, "wb");
   if (!f) return false;
   FloatWriter out(f);
   if (VarType == 2) {
@@ -191,13 +194,14 @@ int save_covariance() {
   write_at(12, 17, kLightRed, kLightGray, "  Computing and saving covariance matrix ");
   scratch = ScratchRecord{};
   no_variance.clear();
-  bool ok = write_scratch_file();
+  const std::string path = absolute_name(covariance_file);
+  bool ok = write_scratch_file(path);
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   if (!ok) {
     warn_about_file(" Cannot write the covariance file ", covariance_file, "! ");
     return 0;
   }
-  scratch = ScratchRecord{true, VarType, number_of_OTU, covariance_values_needed()};
+  scratch = ScratchRecord{true, VarType, number_of_OTU, covariance_values_needed(), path};
   return 1;
 }
 
@@ -218,7 +222,7 @@ int variance_from_file(double& sum) {
   if (!scratch.valid || scratch.var_type != VarType || scratch.otus != number_of_OTU ||
       scratch.values != covariance_values_needed())
     return 0;
-  std::FILE* f = plat::open_file(covariance_file, "rb");
+  std::FILE* f = plat::open_file(scratch.path, "rb");
   if (!f) return 0;
   const int n = number_of_OTU;
   std::vector<double> c;

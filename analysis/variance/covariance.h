@@ -10,6 +10,8 @@ namespace fen {
 // elsewhere). Little-endian single precision, no header, pair order:
 // VarType 2 holds Cov(d(i,j), d(k,l)) for every pair (i,j) and every pair
 // (k,l) at or after it, M(M+1)/2 values; VarType 1 holds Var(d(i,j)), M values.
+// It is read back from the folder it was written in, even if the current
+// directory changes in between.
 extern std::string covariance_file;
 
 // Cov(d(i,j), d(k,l)) under DistanceType, over the stored sites where none of

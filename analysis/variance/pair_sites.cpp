@@ -20,7 +20,14 @@ struct QuartetCounts {
   long pp = 0, pq = 0, qp = 0, qq = 0;
 };
 
-QuartetCounts count(const PairMask& a, const PairMask& b) {
+// Hardware popcount where the processor has it, picked at load time.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define VX_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define VX_POPCOUNT_CLONES
+#endif
+
+VX_POPCOUNT_CLONES QuartetCounts count_two_parameter(const PairMask& a, const PairMask& b) {
   QuartetCounts k;
   const size_t words = a.skip.size();
   for (size_t w = 0; w < words; ++w) {
@@ -39,6 +46,44 @@ QuartetCounts count(const PairMask& a, const PairMask& b) {
   return k;
 }
 
+// Differences only: kept in p1, p2 and pp.
+VX_POPCOUNT_CLONES QuartetCounts count_differences(const PairMask& a, const PairMask& b) {
+  QuartetCounts k;
+  const size_t words = a.skip.size();
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t skip = a.skip[w] | b.skip[w];
+    const uint64_t use = ~skip;
+    const uint64_t da = a.ts[w] | a.tv[w], db = b.ts[w] | b.tv[w];
+    k.e += std::popcount(skip);
+    k.p1 += std::popcount(da & use);
+    k.p2 += std::popcount(db & use);
+    k.pp += std::popcount(da & db);
+  }
+  return k;
+}
+
+}  // namespace
+
+namespace {
+
+// type() of every pair of characters, for the DataType it was built under.
+struct TypeTable {
+  int16_t data_type = -1;
+  int8_t kind[256][256];
+};
+TypeTable type_table;
+
+const TypeTable& types() {
+  if (type_table.data_type != DataType) {
+    for (int x = 0; x < 256; ++x)
+      for (int y = 0; y < 256; ++y)
+        type_table.kind[x][y] =
+            static_cast<int8_t>(type(static_cast<char>(x), static_cast<char>(y)));
+    type_table.data_type = DataType;
+  }
+  return type_table;
+}
+
 }  // namespace
 
 void pair_mask(int i, int j, PairMask& m) {
@@ -47,10 +92,11 @@ void pair_mask(int i, int j, PairMask& m) {
   m.skip.assign(words, 0);
   m.ts.assign(words, 0);
   m.tv.assign(words, 0);
+  const TypeTable& t = types();
   for (int32_t s = 0; s < sites; ++s) {
     const auto& row = seq[static_cast<size_t>(s)];
     const uint64_t bit = uint64_t{1} << (s % 64);
-    switch (type(row[i], row[j])) {
+    switch (t.kind[static_cast<unsigned char>(row[i])][static_cast<unsigned char>(row[j])]) {
       case -1:
         m.skip[s / 64] |= bit;
         break;
@@ -68,7 +114,7 @@ void pair_mask(int i, int j, PairMask& m) {
 
 double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
   finite = false;
-  const QuartetCounts k = count(a, b);
+  const QuartetCounts k = DistanceType == 4 ? count_two_parameter(a, b) : count_differences(a, b);
   // Constant sites are not stored: they count in L' as identical sites.
   const double L = static_cast<double>(seq_length) - static_cast<double>(k.e);
   if (!(L > 0.0)) {
@@ -96,9 +142,9 @@ double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
          B1 * B2 * (QQ - Q1 * Q2)) /
         L;
   } else {
-    const double p1 = (k.p1 + k.q1) / L;
-    const double p2 = (k.p2 + k.q2) / L;
-    const double p12 = (k.pp + k.pq + k.qp + k.qq) / L;
+    const double p1 = k.p1 / L;
+    const double p2 = k.p2 / L;
+    const double p12 = k.pp / L;
     const double num = p12 - p1 * p2;
     switch (DistanceType) {
       case 1:

@@ -38,9 +38,15 @@ struct Entry {
 // The entries of the list open at the moment, for the key hook.
 const std::vector<Entry>* shownEntries = nullptr;
 
-// A name longer than its field keeps its first 11 characters and a '~'.
+// A name longer than its field is cut with a '~', keeping a short extension
+// so that reports stay recognisable ("four_ot~.tre").
 std::string FieldName(const std::string& name) {
   if (name.size() <= kNameRoom) return name;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= 5) {
+    const std::string ext = name.substr(dot);
+    return name.substr(0, kNameRoom - ext.size() - 1) + '~' + ext;
+  }
   return name.substr(0, kNameRoom - 1) + '~';
 }
 

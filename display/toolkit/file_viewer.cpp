@@ -79,6 +79,8 @@ void BottomEdge(std::string_view text) {
 void ViewFile(const std::string& name) {
   std::FILE* f = plat::open_file(name, "rb");
   if (f == nullptr) return;
+  std::vector<char> buffer(32768);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   // A directory opens on some systems but cannot be read.
   const int first = std::fgetc(f);
   if (first == EOF && std::ferror(f)) {
@@ -90,16 +92,17 @@ void ViewFile(const std::string& name) {
     v.more = false;
   else
     std::ungetc(first, f);
-  std::vector<char> buffer(32768);
-  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 
   SaveScreen();
   PushWindow();
   PushAttribute();
+  // The tree's page may still be open: its colours come back afterwards, and
+  // neither its cells nor its scroll position may show in the box.
+  const uint8_t pageAttribute = PageAttribute();
   OpenPage();
-  // A page left from the tree must not show through before the first line.
   SetPageSize(kLineWidth, 1);
   ShowViewWindow();
+  SetOrigin(0, 0);
   SetPageForeground(Colour::Brown);
   SetPageBackground(Colour::Blue);
   SetPageBright(0);
@@ -110,7 +113,8 @@ void ViewFile(const std::string& name) {
   SetBackground(Colour::White);
   SetIntensity(1);
   DrawFrame(1, 10, 79, 24, 2);
-  WriteAt(4, 10, " " + name + " ");
+  // A long path shows its end after a mark, inside the top edge.
+  WriteAt(4, 10, " " + (name.size() > 73 ? "..." + name.substr(name.size() - 70) : name) + " ");
   SetForeground(Colour::Brown);
   SetBackground(Colour::Blue);
   SetIntensity(0);
@@ -154,6 +158,7 @@ void ViewFile(const std::string& name) {
 
   std::fclose(f);
   ClosePage();
+  SetPageAttribute(pageAttribute);
   PopAttribute();
   PopWindow();
   RestoreScreen();

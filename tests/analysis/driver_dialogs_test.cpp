@@ -18,9 +18,10 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
     const kit::MEN* m;
     int x, y, cur, count;
   };
-  const Rec recs[] = {{&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2}, {&DataTypes, 6, 6, 2, 2},
-                      {&SiteExclusion, 3, 8, 1, 2}, {&Type, 15, 8, 3, 5},    {&Strategy, 3, 8, 2, 3},
-                      {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},  {&BootsScale, 15, 1, 13, 19}};
+  const Rec recs[] = {
+      {&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2}, {&DataTypes, 6, 6, 2, 2},
+      {&SiteExclusion, 3, 8, 1, 2}, {&Type, 15, 8, 3, 5},    {&Strategy, 3, 8, 2, 3},
+      {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},  {&BootsScale, 15, 1, 13, 19}};
   for (const auto& r : recs) {
     EXPECT_EQ(r.m->x, r.x) << r.m->title;
     EXPECT_EQ(r.m->y, r.y) << r.m->title;
@@ -40,7 +41,8 @@ TEST(OptionDialogs, ItemValuesAndEscapeDefaults) {
   for (int i = 0; i <= 9; ++i) EXPECT_EQ(replications_of(i), reps[i]) << i;
   // Each scale item sets the number its text shows; Escape gives 1.0.
   EXPECT_FLOAT_EQ(scale_of(0), 1.0f);
-  for (int i = 1; i <= 19; ++i) EXPECT_FLOAT_EQ(scale_of(i), std::strtof(BootsScale.text[i - 1], nullptr)) << i;
+  for (int i = 1; i <= 19; ++i)
+    EXPECT_FLOAT_EQ(scale_of(i), std::strtof(BootsScale.text[i - 1], nullptr)) << i;
 }
 
 TEST(OptionDialogs, GammaMustBeAPositiveNumber) {
@@ -49,9 +51,9 @@ TEST(OptionDialogs, GammaMustBeAPositiveNumber) {
     int ok;
     float value;
   };
-  const Case cases[] = {{"0.5", 1, 0.5f},  {" 2.25 ", 1, 2.25f}, {"1e-1", 1, 0.1f}, {"0", 0, 0},
-                        {"-1", 0, 0},      {"", 0, 0},           {"abc", 0, 0},     {"0.5x", 0, 0},
-                        {"nan", 0, 0},     {"inf", 0, 0},        {"1e60", 0, 0}};
+  const Case cases[] = {{"0.5", 1, 0.5f}, {" 2.25 ", 1, 2.25f}, {"1e-1", 1, 0.1f}, {"0", 0, 0},
+                        {"-1", 0, 0},     {"", 0, 0},           {"abc", 0, 0},     {"0.5x", 0, 0},
+                        {"nan", 0, 0},    {"inf", 0, 0},        {"1e60", 0, 0}};
   for (const auto& c : cases) {
     float a = -7;
     EXPECT_EQ(parse_gamma(c.typed, a), c.ok) << '"' << c.typed << '"';
@@ -59,6 +61,22 @@ TEST(OptionDialogs, GammaMustBeAPositiveNumber) {
       EXPECT_FLOAT_EQ(a, c.value) << c.typed;
     }
   }
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+TEST(JobFlow, RoughVarianceQuestionThresholds) {
+  struct Case {
+    int job, n, asks;
+  };
+  const Case cases[] = {{1, 30, 0}, {1, 31, 1}, {3, 30, 0}, {3, 31, 1}, {4, 40, 0},
+                        {4, 41, 1}, {5, 29, 0}, {5, 30, 1}, {2, 500, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(asks_rough(c.job, c.n), c.asks) << "job " << c.job << ", n " << c.n;
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ const DialogCase kDialogs[] = {
        ask_distance();
        return DistanceType == 2 && Const == 1.0f ? 0 : 1;
      }},
-    {"gamma 0.5 keeps Const; bad answers are asked again", "Down Down Enter \"0\" Enter Enter \"abc\" Enter Enter \"0.5\" Enter",
+    {"gamma 0.5 keeps Const; bad answers are asked again",
+     "Down Down Enter \"0\" Enter Enter \"abc\" Enter Enter \"0.5\" Enter",
      [] {
        Const = 0.3f;
        ask_distance();
@@ -103,31 +104,38 @@ TEST(DriverHeadless, OutOfMemoryEndsTheProgramWhateverTheAnswer) {
   test::TempFolder tmp;
   // N: the prompt returns and the caller's status ends the program; Y: the
   // prompt itself ends it with 0. Other keys are ignored.
-  EXPECT_EXIT(run_headless(tmp.file("n.txt", "x n"), []() -> int { out_of_memory(1); }), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(run_headless(tmp.file("y.txt", "Y"), []() -> int { out_of_memory(1); }), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_headless(tmp.file("n.txt", "x n"), []() -> int { out_of_memory(1); }),
+              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(run_headless(tmp.file("y.txt", "Y"), []() -> int { out_of_memory(1); }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DriverHeadless, SaturationNoteOnTheBottomLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test::TempFolder tmp;
-  EXPECT_EXIT(run_headless(tmp.file("none.txt", ""),
-                           [] {
-                             // p = 0.8 between sequences 1 and 4 saturates Jukes-Cantor.
-                             test::put_sequences({"AAAAAAAAAA", "AAAAAAAAAC", "AAAAAAAACC", "CCCCCCCCAA"});
-                             DataType = 2;
-                             DistanceType = 3;
-                             Const = 0.75f;
-                             compute_distances();
-                             std::string row;
-                             for (int c = 0; c < plat::kCols; ++c) row.push_back(static_cast<char>(plat::cell(c, 24).ch));
-                             if (row.find(" 3 pairs saturated or without comparable sites") == std::string::npos) return 1;
-                             DistanceType = 1;
-                             compute_distances();  // nothing saturated: the note goes
-                             row.clear();
-                             for (int c = 0; c < plat::kCols; ++c) row.push_back(static_cast<char>(plat::cell(c, 24).ch));
-                             return row.find("saturated") == std::string::npos ? 0 : 2;
-                           }),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      run_headless(tmp.file("none.txt", ""),
+                   [] {
+                     // p = 0.8 between sequences 1 and 4 saturates Jukes-Cantor.
+                     test::put_sequences({"AAAAAAAAAA", "AAAAAAAAAC", "AAAAAAAACC", "CCCCCCCCAA"});
+                     DataType = 2;
+                     DistanceType = 3;
+                     Const = 0.75f;
+                     compute_distances();
+                     std::string row;
+                     for (int c = 0; c < plat::kCols; ++c)
+                       row.push_back(static_cast<char>(plat::cell(c, 24).ch));
+                     if (row.find(" 3 pairs saturated or without comparable sites") ==
+                         std::string::npos)
+                       return 1;
+                     DistanceType = 1;
+                     compute_distances();  // nothing saturated: the note goes
+                     row.clear();
+                     for (int c = 0; c < plat::kCols; ++c)
+                       row.push_back(static_cast<char>(plat::cell(c, 24).ch));
+                     return row.find("saturated") == std::string::npos ? 0 : 2;
+                   }),
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

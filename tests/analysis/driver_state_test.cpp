@@ -13,7 +13,7 @@ TEST(AnalysisState, NormalTableAgainstPublishedValues) {
     int k;
     float phi;
   };
-  const Known known[] = {{0, 0.5f}, {100, 0.8413f}, {164, 0.9495f}, {196, 0.9750f},
+  const Known known[] = {{0, 0.5f},      {100, 0.8413f}, {164, 0.9495f}, {196, 0.9750f},
                          {200, 0.9772f}, {258, 0.9951f}, {300, 0.9987f}, {349, 0.9998f}};
   for (const auto& v : known) {
     EXPECT_FLOAT_EQ(PP[v.k], v.phi) << "Phi(" << v.k / 100.0 << ")";
@@ -28,9 +28,15 @@ TEST(AnalysisState, ConfidenceLevelTakesTheLargestZNotAbove) {
     float level;
   };
   const Case cases[] = {
-      {1.96, 2 * (0.9750f - 0.5f)},  {-1.96, 2 * (0.9750f - 0.5f)}, {1.9599, 2 * (0.9744f - 0.5f)},
-      {0.0, 0.0f},                   {0.004, 0.0f},                 {3.49, 2 * (0.9998f - 0.5f)},
-      {50.0, 2 * (0.9998f - 0.5f)},  {1.0, 2 * (0.8413f - 0.5f)}, {std::nan(""), 0.0f},
+      {1.96, 2 * (0.9750f - 0.5f)},
+      {-1.96, 2 * (0.9750f - 0.5f)},
+      {1.9599, 2 * (0.9744f - 0.5f)},
+      {0.0, 0.0f},
+      {0.004, 0.0f},
+      {3.49, 2 * (0.9998f - 0.5f)},
+      {50.0, 2 * (0.9998f - 0.5f)},
+      {1.0, 2 * (0.8413f - 0.5f)},
+      {std::nan(""), 0.0f},
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(confidence_level(c.z), c.level) << c.z;
 }

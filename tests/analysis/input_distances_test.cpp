@@ -20,9 +20,9 @@ TEST(Distances, AmbiguousAndTypeClasses) {
     char c;
     int expected;
   };
-  const Amb amb[] = {{2, '-', 1}, {2, 'X', 1}, {2, 'x', 1}, {2, 'N', 1}, {2, 'n', 1}, {2, '*', 1},
-                     {2, '?', 1}, {2, 'A', 0}, {2, 'R', 0}, {2, '.', 0}, {1, 'N', 0}, {1, 'X', 1},
-                     {1, '-', 1}, {1, 'D', 0}};
+  const Amb amb[] = {{2, '-', 1}, {2, 'X', 1}, {2, 'x', 1}, {2, 'N', 1}, {2, 'n', 1},
+                     {2, '*', 1}, {2, '?', 1}, {2, 'A', 0}, {2, 'R', 0}, {2, '.', 0},
+                     {1, 'N', 0}, {1, 'X', 1}, {1, '-', 1}, {1, 'D', 0}};
   for (const auto& a : amb) {
     DataType = a.data;
     EXPECT_EQ(ambiguous(a.c), a.expected) << a.c << " in data type " << a.data;
@@ -31,8 +31,9 @@ TEST(Distances, AmbiguousAndTypeClasses) {
     char a, b;
     int expected;
   };
-  const Ty ty[] = {{'T', 'U', 1}, {'A', 'G', 1}, {'c', 'T', 1}, {'u', 'C', 1}, {'A', 'R', 2}, {'A', 'C', 2},
-                   {'G', 't', 2}, {'a', 'A', 0}, {'A', '-', -1}, {'N', 'A', -1}, {'A', 'n', -1}};
+  const Ty ty[] = {{'T', 'U', 1},  {'A', 'G', 1},  {'c', 'T', 1}, {'u', 'C', 1},
+                   {'A', 'R', 2},  {'A', 'C', 2},  {'G', 't', 2}, {'a', 'A', 0},
+                   {'A', '-', -1}, {'N', 'A', -1}, {'A', 'n', -1}};
   DataType = 2;
   for (const auto& t : ty) EXPECT_EQ(type(t.a, t.b), t.expected) << t.a << " vs " << t.b;
 }
@@ -58,7 +59,10 @@ struct CorrectionCase {
 const CorrectionCase kCorrections[] = {
     {1, 0.75f, 0, {{0, 1, 0.1, false}, {0, 3, 0.8, false}, {2, 3, 1.0, false}}},
     {2, 1.0f, 0, {{0, 1, 0.1053605, false}, {0, 3, 1.6094379, false}, {2, 3, 1.0, true}}},
-    {3, 0.75f, 0, {{0, 1, 0.1073256, false}, {0, 2, 0.2326162, false}, {0, 3, 1.0, true}, {1, 3, 1.0, true}}},
+    {3,
+     0.75f,
+     0,
+     {{0, 1, 0.1073256, false}, {0, 2, 0.2326162, false}, {0, 3, 1.0, true}, {1, 3, 1.0, true}}},
     {5, 0.75f, 0.5f, {{0, 1, 0.1172840, false}, {0, 3, 12.0, false}, {2, 3, 1.0, true}}},
 };
 
@@ -73,9 +77,11 @@ TEST(Distances, SingleParameterCorrectionsAndSaturation) {
     for (const auto& e : c.pairs) flagged += e.flagged;
     EXPECT_GE(fill_distances(), flagged) << "type " << c.type;
     for (const auto& e : c.pairs) {
-      EXPECT_NEAR(d[e.i][e.j], e.value, 2e-6 * std::max(1.0, e.value)) << "type " << c.type << " pair " << e.i << "," << e.j;
+      EXPECT_NEAR(d[e.i][e.j], e.value, 2e-6 * std::max(1.0, e.value))
+          << "type " << c.type << " pair " << e.i << "," << e.j;
       EXPECT_EQ(d[e.j][e.i], d[e.i][e.j]);
-      EXPECT_EQ(saturated[e.i][e.j] == 1, e.flagged) << "type " << c.type << " pair " << e.i << "," << e.j;
+      EXPECT_EQ(saturated[e.i][e.j] == 1, e.flagged)
+          << "type " << c.type << " pair " << e.i << "," << e.j;
       EXPECT_EQ(saturated[e.j][e.i], saturated[e.i][e.j]);
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(d[i][i], 0.0f);
@@ -165,6 +171,37 @@ TEST(Distances, GammaTooLargeForAFloatIsFlagged) {
   EXPECT_EQ(d[0][3], 1.0f);
   EXPECT_EQ(saturated[0][3], 1);
   EXPECT_TRUE(std::isfinite(d[0][1]));
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+TEST(Distances, LongAlignmentsCountEverySite) {
+  // 1000 sites, more than one counting block. Hand counts:
+  // 1-2: 100 A/G transitions; 1-3: 250 gaps, 250 A/C -> p = 250/750;
+  // 1-4: the same letters in lower case; 1-5: every site differs.
+  const std::string a(1000, 'A');
+  put_sequences({a, std::string(900, 'A') + std::string(100, 'G'),
+                 std::string(500, 'A') + std::string(250, '-') + std::string(250, 'C'),
+                 std::string(1000, 'a'), std::string(1000, 'C')});
+  DataType = 2;
+  DistanceType = 1;
+  fill_distances();
+  EXPECT_FLOAT_EQ(d[0][1], 0.1f);
+  EXPECT_FLOAT_EQ(d[0][2], 1.0f / 3.0f);
+  EXPECT_EQ(d[0][3], 0.0f);
+  EXPECT_FLOAT_EQ(d[0][4], 1.0f);
+  EXPECT_EQ(saturated[0][4], 0);
+  // Kimura: P = 0.1 -> 0.1115718; Q = 1/3 -> -0.5 ln((2/3) sqrt(1/3)) = 0.4773856.
+  DistanceType = 4;
+  fill_distances();
+  EXPECT_NEAR(d[0][1], 0.1115718, 1e-6);
+  EXPECT_NEAR(d[0][2], 0.4773856, 1e-6);
+  EXPECT_EQ(d[0][4], 1.0f);  // Q = 1
+  EXPECT_EQ(saturated[0][4], 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(MatrixFile, ReadFloatNumbersAndSeparators) {
   const Case cases[] = {
       {" 0.500000, 1.250000,", 0.5f, 1.25f},
       {"-12.25,-3", -12.25f, -3.0f},
-      {"- 5, -;7", 5.0f, 7.0f},  // a minus not right before the digits has no effect
+      {"- 5, -;7", 5.0f, 7.0f},             // a minus not right before the digits has no effect
       {"1.5e-05, 2E+01", 1.5e-05f, 20.0f},  // exponents belong to the number
       {"3e2,7", 300.0f, 7.0f},
       {"0.1;0.000001", 0.1f, 0.000001f},
@@ -91,11 +91,8 @@ void put_matrix() {
   name_set = "five OTUs";
   names = {"Homo", "Pan troglodytes", "Gorilla", "Pongo", std::string(79, 'n')};
   allocate();
-  const float lower[5][5] = {{0},
-                             {0.1f},
-                             {0.25f, 0.125f},
-                             {1.0f, -0.5f, 0.333333f},
-                             {0.0000004f, 2.0f, 3.5f, 0.1234567f}};
+  const float lower[5][5] = {
+      {0}, {0.1f}, {0.25f, 0.125f}, {1.0f, -0.5f, 0.333333f}, {0.0000004f, 2.0f, 3.5f, 0.1234567f}};
   for (int i = 1; i < 5; ++i)
     for (int j = 0; j < i; ++j) d[i][j] = d[j][i] = lower[i][j];
 }

@@ -61,7 +61,8 @@ TEST(SiteReader, BothGapRulesDotsCaseAndConstantSites) {
     ASSERT_EQ(number_of_polysites, static_cast<int32_t>(c.stored.size())) << "rule " << c.exclude;
     ASSERT_EQ(seq.size(), c.stored.size() + 1);  // and the scratch row
     for (std::size_t s = 0; s < c.stored.size(); ++s)
-      EXPECT_EQ(std::string(seq[s].begin(), seq[s].end()), c.stored[s]) << "rule " << c.exclude << " site " << s;
+      EXPECT_EQ(std::string(seq[s].begin(), seq[s].end()), c.stored[s])
+          << "rule " << c.exclude << " site " << s;
   }
 }
 
@@ -82,7 +83,8 @@ TEST(SiteReader, ProteinNIsAStateAndATabIsACharacter) {
 TEST(SiteReader, NameLinesAreCutAt79) {
   TempFolder tmp;
   std::string n79(79, 'x'), n80 = std::string(79, 'y') + "Z";
-  std::string path = tmp.file("n.POS", "t\r\n4, 1,\r\n" + n79 + "\r\n" + n80 + "\r\nwith blanks \r\nd\r\nACGT\r\n");
+  std::string path = tmp.file(
+      "n.POS", "t\r\n4, 1,\r\n" + n79 + "\r\n" + n80 + "\r\nwith blanks \r\nd\r\nACGT\r\n");
   reset_analysis_state();
   ExcludeSites = 1;
   DataType = 2;

@@ -32,7 +32,8 @@ TEST(TreesLeastSquares, InteriorBranchOfFourOtus) {
   ComputeBranches = 1;
   calculate_l(4);
   // alpha = 1/2: 1/4 [d02 + d13 + d03 + d12] - 1/2 [d01 + d23].
-  const float want[4][4] = {{0, -0.5f, 0.25f, 0.25f}, {0, 0, 0.25f, 0.25f}, {0, 0, 0, -0.5f}, {0, 0, 0, 0}};
+  const float want[4][4] = {
+      {0, -0.5f, 0.25f, 0.25f}, {0, 0, 0.25f, 0.25f}, {0, 0, 0, -0.5f}, {0, 0, 0, 0}};
   for (int i = 0; i < 4; ++i)
     for (int j = i + 1; j < 4; ++j) EXPECT_FLOAT_EQ(l_y[i][j], want[i][j]) << i << "," << j;
 }
@@ -60,16 +61,18 @@ TEST(TreesLeastSquares, InteriorTableWithUnequalGroups) {
   start_state(7);
   // OTU:   0 1 2 3 4 5 6
   // code:  1 2 2 3 3 3 4
-  put_branch({"1333333", "3123333", "3213333", "3331222", "3332122", "3332212", "3332221", "1223334"});
+  put_branch(
+      {"1333333", "3123333", "3213333", "3331222", "3332122", "3332212", "3332221", "1223334"});
   const double a = 7.0 / 12;
   struct Pair {
     int i, j;
     double c;
   };
   const Pair cases[] = {
-      {0, 1, -1.0 / (2 * 1 * 2)},      {1, 2, 0.0},                  {0, 3, a / (2 * 1 * 3)},
-      {0, 6, (1 - a) / (2 * 1 * 1)},   {1, 3, (1 - a) / (2 * 2 * 3)}, {2, 6, a / (2 * 2 * 1)},
-      {3, 6, -1.0 / (2 * 3 * 1)},      {4, 5, 0.0},
+      {0, 1, -1.0 / (2 * 1 * 2)},    {1, 2, 0.0},
+      {0, 3, a / (2 * 1 * 3)},       {0, 6, (1 - a) / (2 * 1 * 1)},
+      {1, 3, (1 - a) / (2 * 2 * 3)}, {2, 6, a / (2 * 2 * 1)},
+      {3, 6, -1.0 / (2 * 3 * 1)},    {4, 5, 0.0},
   };
   ComputeBranches = 1;
   calculate_l(7);
@@ -95,7 +98,8 @@ TEST(TreesLeastSquares, ReplaceAddAndCoeffAgree) {
     ComputeBranches = 1;
     calculate_l(b);
     for (int i = 0; i < n; ++i)
-      for (int j = i + 1; j < n; ++j) ASSERT_EQ(l_y[i][j], coeff(i, j, b)) << b << ":" << i << "," << j;
+      for (int j = i + 1; j < n; ++j)
+        ASSERT_EQ(l_y[i][j], coeff(i, j, b)) << b << ":" << i << "," << j;
     ComputeBranches = 0;
     calculate_l(b);
     for (int i = 0; i < n; ++i)

@@ -26,7 +26,8 @@ TEST(TreesNJ, FourOtusFollowTheTieAndTheFinishingPass) {
   start_state(4);
   put_distances({{0, 1, 5, 5}, {1, 0, 5, 5}, {5, 5, 0, 2}, {5, 5, 2, 0}});
   build_nj();
-  EXPECT_EQ(treetest::branch_rows(), (std::vector<std::string>{"1233", "2133", "3312", "3321", "4312"}));
+  EXPECT_EQ(treetest::branch_rows(),
+            (std::vector<std::string>{"1233", "2133", "3312", "3321", "4312"}));
 }
 
 // Equal distances everywhere: every pair ties in every cycle, so each
@@ -37,8 +38,8 @@ TEST(TreesNJ, EqualDistancesJoinTheLastPairScanned) {
   for (int i = 0; i < 5; ++i) m[i][i] = 0;
   put_distances(m);
   build_nj();
-  EXPECT_EQ(treetest::branch_rows(),
-            (std::vector<std::string>{"12333", "21333", "33122", "33312", "33321", "33412", "43122"}));
+  EXPECT_EQ(treetest::branch_rows(), (std::vector<std::string>{"12333", "21333", "33122", "33312",
+                                                               "33321", "33412", "43122"}));
 }
 
 // The kept row becomes the plain mean of the two joined rows; d[c1][c2]
@@ -117,7 +118,9 @@ TEST(TreesNJ, FewerThanFourOtusLeaveBranchAlone) {
 // and erases it when done; a bootstrap tree draws nothing.
 TEST(TreesNJ, ProgressLineOnlyForTheDataTree) {
   const int col = 11, row = 16;  // column 12, row 17 of the kit
-  auto snapshot = [] { return std::vector<plat::Cell>(plat::screen(), plat::screen() + plat::kCols * plat::kRows); };
+  auto snapshot = [] {
+    return std::vector<plat::Cell>(plat::screen(), plat::screen() + plat::kCols * plat::kRows);
+  };
   start_state(4);
   put_distances({{0, 1, 5, 5}, {1, 0, 5, 5}, {5, 5, 0, 2}, {5, 5, 2, 0}});
   plat::clear_screen();
@@ -125,7 +128,8 @@ TEST(TreesNJ, ProgressLineOnlyForTheDataTree) {
   NJTree = 0;
   build_nj();
   const auto after = snapshot();
-  for (std::size_t i = 0; i < before.size(); ++i) ASSERT_TRUE(before[i].ch == after[i].ch && before[i].attr == after[i].attr);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    ASSERT_TRUE(before[i].ch == after[i].ch && before[i].attr == after[i].attr);
 
   put_distances({{0, 1, 5, 5}, {1, 0, 5, 5}, {5, 5, 0, 2}, {5, 5, 2, 0}});
   NJTree = 1;

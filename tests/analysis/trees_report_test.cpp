@@ -24,7 +24,8 @@ using treetest::slurp;
 using treetest::start_state;
 using treetest::TempFolder;
 
-const std::vector<std::vector<double>> kWorked = {{0, 1, 5, 5}, {1, 0, 5, 5}, {5, 5, 0, 2}, {5, 5, 2, 0}};
+const std::vector<std::vector<double>> kWorked = {
+    {0, 1, 5, 5}, {1, 0, 5, 5}, {5, 5, 0, 2}, {5, 5, 2, 0}};
 
 void build_nj() {
   grab_NJ();
@@ -52,7 +53,8 @@ TEST(TreesReport, WorkedCaseByteForByte) {
   TempFolder dir;
   worked_case(dir.path() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(dir.path() + "/WORK0000.tre"), slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
+  EXPECT_EQ(slurp(dir.path() + "/WORK0000.tre"),
+            slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
   EXPECT_EQ(number_of_saved_trees, 1);
   EXPECT_FLOAT_EQ(Sum, 6.5f);
   EXPECT_FLOAT_EQ(S_ME, 6.5f);
@@ -91,7 +93,8 @@ TEST(TreesReport, CandidateTakesTheNextSerialAndKeepsTheMETree) {
     for (int j = 0; j < i; ++j) EXPECT_EQ(l_y[i][j], lower[i][j]);
   const std::string text = slurp(dir.path() + "/WORK0001.tre");
   EXPECT_NE(text.find("Sum of branch lengths: 6.500000\r\n"
-                      "D \xF1 sd(D) (Significance) = 0.500000 \xF1 0.250000 (50.000000%: Non-significant at 95% level!)\r\n"
+                      "D \xF1 sd(D) (Significance) = 0.500000 \xF1 0.250000 (50.000000%: "
+                      "Non-significant at 95% level!)\r\n"
                       "Topological distance = 2 \r\n0011\r\n\r\n"),
             std::string::npos)
       << text;
@@ -174,14 +177,22 @@ const StatusCase kStatus[] = {
     {1, 1, 0, 0, 0, " This is the neighbor-joining tree \n"},
     {1, 0, 0, 0, 0, " This is the temporary minimum evolution tree. \n"},
     {0, 0, 0.75f, 0.95f, 0,
-     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (75.000000%: Non-significant at 95% level!)\n"
+     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (75.000000%: Non-significant at 95% "
+     "level!)\n"
      "Topological distance = 4 \n"},
-    {0, 0, 0.75f, 0.8f, 0, "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (75.000000%: Non-significant at 80% level!)\n"
-                           "Topological distance = 4 \n"},
-    {0, 0, 0.95f, 0.95f, 0, "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (94.999999%)\nTopological distance = 4 \n"},
-    {0, 0, 1.0f, 0.99f, 0, "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (100.000000%)\nTopological distance = 4 \n"},
+    {0, 0, 0.75f, 0.8f, 0,
+     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (75.000000%: Non-significant at 80% "
+     "level!)\n"
+     "Topological distance = 4 \n"},
+    {0, 0, 0.95f, 0.95f, 0,
+     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (94.999999%)\nTopological distance = 4 "
+     "\n"},
+    {0, 0, 1.0f, 0.99f, 0,
+     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 0.062500 (100.000000%)\nTopological distance = "
+     "4 \n"},
     {0, 1, 0.0f, 0.95f, 1,
-     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 ? (D could not be tested: saturated pairs)\nTopological distance = 4 \n"},
+     "D \xF1 sd(D) (Significance) = -0.125000 \xF1 ? (D could not be tested: saturated "
+     "pairs)\nTopological distance = 4 \n"},
 };
 
 TEST(TreesReport, StatusLines) {
@@ -205,7 +216,8 @@ TEST(TreesReport, SequenceDataHeaderAndDistanceLine) {
   DistanceType = 3;
   const std::string text = report_text();
   EXPECT_EQ(text.substr(0, 14), "4 sequences \n1");
-  EXPECT_NE(text.find("(not tested)\nDistance:  Jukes & Cantor's (1969) model \nSum of branch lengths: 0.000000\n"),
+  EXPECT_NE(text.find("(not tested)\nDistance:  Jukes & Cantor's (1969) model \nSum of branch "
+                      "lengths: 0.000000\n"),
             std::string::npos)
       << text;
   worked_tree_in_state();  // a distance matrix has no correction to name
@@ -286,16 +298,19 @@ TEST(TreesReport, BrokenBranchMatrixIsRefused) {
 
 TEST(TreesReport, KillTreesDeletesOnlyTheDataSetsReports) {
   TempFolder dir;
-  for (const char* f : {"PRIM0000.tre", "PRIM0001.TRE", "prim0002.tre", "PRIM12.tre", "PRIMX0000.tre",
-                        "OTHE0000.tre", "PRIM0000.txt", "PRIMATES.SET", "PRIM000.tre"})
+  for (const char* f :
+       {"PRIM0000.tre", "PRIM0001.TRE", "prim0002.tre", "PRIM12.tre", "PRIMX0000.tre",
+        "OTHE0000.tre", "PRIM0000.txt", "PRIMATES.SET", "PRIM000.tre"})
     dir.file(f, "x");
   fs::create_directory(dir.path() + "/PRIM0003.tre");
   Imechko = dir.path() + "/PRIMATES.SET";
   EXPECT_EQ(kill_trees(), 1);
   std::set<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"PRIM12.tre", "PRIMX0000.tre", "OTHE0000.tre", "PRIM0000.txt",
-                                          "PRIMATES.SET", "PRIM000.tre", "PRIM0003.tre"}));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    left.insert(e.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{"PRIM12.tre", "PRIMX0000.tre", "OTHE0000.tre", "PRIM0000.txt",
+                                   "PRIMATES.SET", "PRIM000.tre", "PRIM0003.tre"}));
 }
 
 TEST(TreesReport, KillTreesNeedsReportZero) {
@@ -316,9 +331,11 @@ TEST(TreesReport, KillTreesNeedsReportZero) {
 // Runs body in a headless child on a key script; the screen of every wait
 // the script marks with snap lands in `screen`. The child exits with the
 // body's result.
-void headless_child(const TempFolder& dir, const std::string& script, const std::function<int()>& body) {
+void headless_child(const TempFolder& dir, const std::string& script,
+                    const std::function<int()>& body) {
   const std::string keys = dir.file("keys.txt", script);
-  std::string a0 = "analysis_tests", a1 = "--keys=" + keys, a2 = "--screen=" + dir.path() + "/screen.txt";
+  std::string a0 = "analysis_tests", a1 = "--keys=" + keys,
+              a2 = "--screen=" + dir.path() + "/screen.txt";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   int argc = 3;
   plat::init(argc, argv);
@@ -373,7 +390,8 @@ TEST(TreesReportDeathTest, NoReportPastSerial9999) {
   EXPECT_EQ(reports, (std::set<std::string>{"WORK1000.tre", "WORK9999.tre"}));
   const std::string screen = slurp(dir.path() + "/screen.txt");
   EXPECT_NE(screen.find("Report numbers 0000-9999 are used up"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Trees not reported (report numbers used up): 2"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Trees not reported (report numbers used up): 2"), std::string::npos)
+      << screen;
 }
 
 }  // namespace

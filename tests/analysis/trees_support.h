@@ -62,7 +62,8 @@ inline void put_distances(const std::vector<std::vector<double>>& m) {
 
 inline void put_branch(const std::vector<std::string>& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t i = 0; i < rows[r].size(); ++i) branch[r][i] = static_cast<int8_t>(rows[r][i] - '0');
+    for (std::size_t i = 0; i < rows[r].size(); ++i)
+      branch[r][i] = static_cast<int8_t>(rows[r][i] - '0');
 }
 
 inline std::vector<std::string> branch_rows() {

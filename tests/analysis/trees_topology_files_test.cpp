@@ -20,7 +20,8 @@ using treetest::TempFolder;
 
 // A five-OTU tree whose codes are not those NJ would give (1 and 2 swapped
 // in row 5, sides swapped in row 6): the file keeps codes, not topology.
-const std::vector<std::string> kTree = {"12333", "21333", "33122", "33312", "33321", "33421", "21334"};
+const std::vector<std::string> kTree = {"12333", "21333", "33122", "33312",
+                                        "33321", "33421", "21334"};
 
 TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
   TempFolder dir;
@@ -31,7 +32,8 @@ TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
     ASSERT_EQ(type == 2 ? write_ME() : write_NJ(), 1);
     const std::string file = dir.path() + (type == 2 ? "/PRIMATES.ME" : "/PRIMATES.NJ");
     EXPECT_EQ(slurp(file),
-              " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 1\r\n 2 1 3 3 4\r\n");
+              " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
+              "1\r\n 2 1 3 3 4\r\n");
     start_state(5);
     Imechko = dir.path() + "/PRIMATES.SET";
     ASSERT_EQ(type == 2 ? read_ME() : read_NJ(), 1);
@@ -84,9 +86,11 @@ TEST(TreesTopologyFiles, SameSizeFromAnotherDataSetIsRead) {
   EXPECT_EQ(treetest::branch_rows(), kTree);
 }
 
-void headless_child(const TempFolder& dir, const std::string& script, const std::function<int()>& body) {
+void headless_child(const TempFolder& dir, const std::string& script,
+                    const std::function<int()>& body) {
   const std::string keys = dir.file("keys.txt", script);
-  std::string a0 = "analysis_tests", a1 = "--keys=" + keys, a2 = "--screen=" + dir.path() + "/screen.txt";
+  std::string a0 = "analysis_tests", a1 = "--keys=" + keys,
+              a2 = "--screen=" + dir.path() + "/screen.txt";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   int argc = 3;
   plat::init(argc, argv);
@@ -97,9 +101,10 @@ void headless_child(const TempFolder& dir, const std::string& script, const std:
 // tree of this one: refused with a warning, branch unchanged.
 TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
   const char* bad[] = {
-      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n",                                                  // short
-      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 5 2 1\r\n 2 1 3 3 4\r\n",  // code 5
-      " 1 2 3 3\r\n 2 1 3 3\r\n 3 3 1 2\r\n 3 3 2 1\r\n 4 3 1 2\r\n",                                  // n = 4
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n",  // short
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 5 2 1\r\n 2 1 3 "
+      "3 4\r\n",                                                       // code 5
+      " 1 2 3 3\r\n 2 1 3 3\r\n 3 3 1 2\r\n 3 3 2 1\r\n 4 3 1 2\r\n",  // n = 4
   };
   for (const char* text : bad) {
     TempFolder dir;

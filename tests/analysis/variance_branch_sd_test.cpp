@@ -16,12 +16,14 @@ namespace {
 
 using vartest::naive_cov;
 
-const std::vector<std::string> kSix = {"ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATGGCATTACG",
-                                       "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATGGCATTACG",
-                                       "ACGTGCGTACCTAACCGG-TACGTACGTAAGCTAAGCATGGCTTTACG",
-                                       "ACTTACGTACGTAGCCGGTTACGCACGTAAGNTTAGCATGCCATTACG",
-                                       "ACGTACGTATGTAACCGGTTACGTACGAAAGCTTAGCGTGGCATTAGG",
-                                       "GCGTACGTACGTAACCAGTTACGTACGTCAGCTTAGCATGGCATAACG"};
+// Single changes and shared ones: the interior branches get their length
+// (and variance) only from the sites that two or more OTUs share.
+const std::vector<std::string> kSix = {"ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATGGCATTACGAAGGCT",
+                                       "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATGGCATTACGAAGGCT",
+                                       "ACGTGCGTACCTAACCGG-TACGTACGTAAGCTAAGCATGGCTTTACGCCGGCC",
+                                       "ACTTACGTACGTAGCCGGTTACGCACGTAAGNTTAGCATGCCATTACGCCTTCC",
+                                       "ACGTACGTATGTAACCGGTTACGTACGAAAGCTTAGCGTGGCATTAGGCCTTAT",
+                                       "GCGTACGTACGTAACCAGTTACGTACGTCAGCTTAGCATGGCATAACGCCTTAT"};
 constexpr int kBranches = 9;
 
 class VarianceBranchSd : public ::testing::Test {

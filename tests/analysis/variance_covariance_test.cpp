@@ -152,6 +152,29 @@ TEST_F(VarianceCovariance, ScratchFileLayout) {
   }
 }
 
+// "fenlak.tmp" goes to the current directory and is read back from there.
+TEST_F(VarianceCovariance, DefaultNameIsInTheCurrentDirectory) {
+  EXPECT_EQ(saved_name, "fenlak.tmp");
+  vartest::load(kSix);
+  options(1);
+  fen::VarType = 1;
+  fen::l_y[0][1] = 1.0f;
+  const auto before = vartest::fs::current_path();
+  vartest::Folder other;
+  vartest::fs::current_path(dir.path);
+  fen::covariance_file = saved_name;
+  const int saved = fen::save_covariance();
+  vartest::fs::current_path(other.path);
+  double sum = 0;
+  const int read = fen::variance_from_file(sum);
+  vartest::fs::current_path(before);
+  EXPECT_EQ(saved, 1);
+  EXPECT_TRUE(vartest::fs::exists(dir.path / "fenlak.tmp"));
+  EXPECT_FALSE(vartest::fs::exists(other.path / "fenlak.tmp"));
+  EXPECT_EQ(read, 1);
+  EXPECT_NEAR(sum, naive_cov(kSix, 1, 0.75, 1, 0, 1, 0, 1), 1e-9);
+}
+
 // The quadratic form from the file against one worked out here.
 TEST_F(VarianceCovariance, QuadraticFormFromTheFile) {
   vartest::load(kSix);

@@ -154,6 +154,17 @@ TEST_F(ViewFileTest, AFileThatCannotBeOpenedShowsNothing) {
   }
 }
 
+TEST_F(ViewFileTest, TheTreesPageNeitherShowsThroughNorLosesItsColours) {
+  WriteFile(file, "first\r\nsecond\r\n");
+  const ProbeRun run = RunProbe(dir.path, "snap s Esc", {"viewafter", file.string()});
+  const Snap* s = run.Find("s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Box(*s, 11), Padded("first"));
+  EXPECT_EQ(Box(*s, 12), Padded("second"));
+  EXPECT_EQ(Box(*s, 13), Padded(""));
+  EXPECT_EQ(run.Line("page"), "page open 0 attribute 17");
+}
+
 TEST(KeyInput, ShiftStateAndKeysLookedAtStayWaiting) {
   TempDir dir;
   const ProbeRun run = RunProbe(dir.path, "Shift+Right a !b c", {"keys", "4"});

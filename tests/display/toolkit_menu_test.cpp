@@ -175,4 +175,37 @@ TEST(PopupMenu, FrameOneCellOutsideTheArea) {
   EXPECT_EQ(Columns(s->rows[6], 5, 16), "I004  I005  I006");
 }
 
+struct ColourCase {
+  const char* mode;
+  int item, bar, frame, frameAfter;
+};
+
+TEST(PopupMenu, ColoursOfColourAndMonochromeScreens) {
+  const ColourCase kColours[] = {
+      {"colour", 0x1E, 0x3F, 0x70, 0x70},  // yellow on blue, bright white on cyan
+      {"mono", 0x07, 0x70, 0x0F, 0x07},    // the frame drops to normal intensity at the end
+  };
+  TempDir dir;
+  for (const ColourCase& c : kColours) {
+    std::vector<std::string> args = {"menu", "5", "5", "1", "18", "1", "-", "18"};
+    if (std::string(c.mode) == "mono") args.push_back("mono");
+    const ProbeRun run = RunProbe(dir.path, "snap open Down Enter", args, {"--screen-attrs"});
+    ASSERT_EQ(run.Line("colour"), std::string("colour ") + (args.size() == 9 ? "0" : "1"));
+    const toolkit_test::Snap* open = run.Find("open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->attrs.size(), 25u);
+    EXPECT_EQ(open->Attr(5, 5), c.bar) << c.mode;
+    EXPECT_EQ(open->Attr(8, 5), c.bar) << c.mode;  // the bar covers the item's text only
+    EXPECT_EQ(open->Attr(9, 5), c.item) << c.mode;
+    EXPECT_EQ(open->Attr(5, 6), c.item) << c.mode;
+    EXPECT_EQ(open->Attr(4, 4), c.frame) << c.mode;
+    EXPECT_EQ(open->Attr(23, 9), c.frame) << c.mode;
+    EXPECT_EQ(open->Attr(24, 10), 0x08) << c.mode;  // shadow
+    const toolkit_test::Snap& end = run.snaps.back();
+    ASSERT_EQ(end.attrs.size(), 25u);
+    EXPECT_EQ(end.Attr(4, 4), c.frameAfter) << c.mode;
+    EXPECT_EQ(end.Attr(5, 6), c.bar) << c.mode;  // Enter leaves the bar painted
+  }
+}
+
 }  // namespace

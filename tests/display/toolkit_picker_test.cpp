@@ -28,6 +28,7 @@ struct PickerTree {
     WriteFile(data / "A.TRE", "a\r\n");
     WriteFile(data / "LONGFILENAME12.tre", "long\r\n");
     WriteFile(data / "c.txt", "text\r\n");
+    fs::create_directories(data / "averyverylongdirectory");
     WriteFile(data / "SUB" / "s1.tre", "s\r\n");
   }
   std::string Path() const { return data.string() + "/"; }
@@ -53,10 +54,10 @@ TEST(FilePicker, ListsSortedFilesThenDirectoriesUnderTheHeader) {
   EXPECT_EQ(Columns(s->rows[2], 10, t.Path().size() + 5), t.Path() + "*.TRE");
   EXPECT_EQ(Columns(s->rows[3], 2, 3), "╟──");
   EXPECT_EQ(Columns(s->rows[3], 77, 2), "─╢");
-  EXPECT_EQ(Columns(s->rows[4], 3, 75), Entry(" A.TRE") + Entry(" LONGFILENAM~") + Entry(" b.tre") +
+  EXPECT_EQ(Columns(s->rows[4], 3, 75), Entry(" A.TRE") + Entry(" LONGFIL~.tre") + Entry(" b.tre") +
                                             Entry("<..          >") + Entry("<SUB         >"));
-  EXPECT_EQ(Columns(s->rows[5], 3, 15), Entry("<zdir        >"));
-  EXPECT_EQ(Columns(s->rows[5], 18, 60), std::string(60, ' '));  // c.txt and .hidden left out
+  EXPECT_EQ(Columns(s->rows[5], 3, 30), Entry("<averyverylo~>") + Entry("<zdir        >"));
+  EXPECT_EQ(Columns(s->rows[5], 33, 45), std::string(45, ' '));  // c.txt and .hidden left out
   EXPECT_EQ(Columns(s->rows[14], 58, 17), " Hit F1 for help ");
   EXPECT_EQ(Columns(s->rows[24], 0, 9), "foot line");
   // Leaving put the probe's own screen back.

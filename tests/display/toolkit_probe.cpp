@@ -111,6 +111,17 @@ void RunView(char** a) {
   std::fprintf(out, "viewed\n");
 }
 
+// viewafter FILE: the tree's page is open and scrolled when the viewer starts.
+void RunViewAfterTree(char** a) {
+  OpenPage();
+  SetPageSize(200, 60);
+  ScrollTo(100, 30);
+  PutText(100, 30, "TREE CELL");
+  SetPageAttribute(0x17);
+  ViewFile(a[0]);
+  std::fprintf(out, "page open %d attribute %02X\n", PageInfo().open, PageAttribute());
+}
+
 // keys COUNT: logs scan, character and shift state of each key, with what
 // KeyWaiting said before it.
 void RunKeys(char** a) {
@@ -144,6 +155,7 @@ int main(int argc, char** argv) {
   if (mode == "edit") RunEdit(rest);
   if (mode == "view") RunView(rest);
   if (mode == "keys") RunKeys(rest);
+  if (mode == "viewafter") RunViewAfterTree(rest);
   std::fclose(out);
   plat::exit_program(0);
 }

@@ -43,7 +43,13 @@ struct TempDir {
 
 struct Snap {
   std::string label;
-  std::vector<std::string> rows;  // 25 rows, UTF-8
+  std::vector<std::string> rows;   // 25 rows, UTF-8
+  std::vector<std::string> attrs;  // with --screen-attrs: 25 rows of 160 hex digits
+
+  int Attr(int col, int row) const {
+    return std::stoi(attrs.at(static_cast<size_t>(row)).substr(static_cast<size_t>(col) * 2, 2),
+                     nullptr, 16);
+  }
 };
 
 struct ProbeRun {
@@ -99,6 +105,8 @@ inline ProbeRun RunProbe(const fs::path& dir, const std::string& script,
       run.snaps.push_back(s);
     } else if (!run.snaps.empty() && run.snaps.back().rows.size() < 25) {
       run.snaps.back().rows.push_back(l);
+    } else if (!run.snaps.empty() && l != "--- attr" && run.snaps.back().attrs.size() < 25) {
+      run.snaps.back().attrs.push_back(l);
     }
   }
   return run;

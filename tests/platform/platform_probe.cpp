@@ -5,6 +5,9 @@
 //   platform_probe run NAME   starts NAME through run_program, shows its status
 //   platform_probe line       reads a line with echo and shows it
 //   platform_probe nomouse    turns mouse reporting off first
+//   platform_probe busy MS    works MS milliseconds without looking at the keyboard,
+//                             writing its progress on row 2
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +94,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 3, argv + argc);
     int status = plat::run_program(argv[2], args);
     put(0, 2, "child status " + std::to_string(status), 0x07);
+  } else if (mode == "busy" && argc > 2) {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    auto until = start + std::chrono::milliseconds(std::atol(argv[2]));
+    volatile double sink = 0;
+    while (Clock::now() < until) {
+      for (int i = 0; i < 20000; ++i) sink = sink + i * 0.5;
+      long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      put(0, 2, "working " + std::to_string(ms / 100) + "    ", 0x07);
+    }
+    put(0, 2, "work done      ", 0x07);
   } else if (mode == "line") {
     plat::set_cursor(0, 12);
     plat::console_printf("Name %s: ", "please");

@@ -9,7 +9,7 @@ namespace {
 const std::string kProbe = std::string(VX_BIN) + "/kit_probe";
 
 vxtest::RunResult probe(const std::string& args, const std::string& keys,
-                  const std::string& options = "") {
+                        const std::string& options = "") {
   vxtest::TempDir dir;
   return vxtest::run_headless(dir.path, kProbe, args, keys, options);
 }

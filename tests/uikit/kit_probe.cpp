@@ -2,8 +2,8 @@
 // answered, so the tests can drive the kit headless with key scripts.
 //   kit_probe menu [-t TITLE] [-x X] [-y Y] [-c CUR] [-o OPTION] ITEM...   ('^' = byte 7)
 //   kit_probe ask|ok|warn2 QUESTION
-//   kit_probe picker PATTERN
-//   kit_probe nomem box|menu|warning|motif
+//   kit_probe picker PATTERN [TIMES]
+//   kit_probe nomem box|menu|warning|motif|picker [SKIP]
 //   kit_probe getall COUNT
 //   kit_probe box X Y X1 Y1 TEXT   ('|' = line break) | shadow X1 Y1 X2 Y2, then one key
 #include <cstdio>
@@ -77,9 +77,9 @@ int run_menu(int argc, char** argv) {
   return 0;
 }
 
-int run_nomem(const std::string& what) {
+int run_nomem(const std::string& what, int skip) {
   backdrop();
-  kit::kit_fail_allocation(0);
+  kit::kit_fail_allocation(skip);
   int r = -1;
   if (what == "box") {
     r = kit::txt_scre(10, 5, 30, 8, "box", 0x30, 0x08, 0x3F);
@@ -89,6 +89,11 @@ int run_nomem(const std::string& what) {
     say("cur=%d\n", m.cur);
   } else if (what == "warning") {
     r = kit::WarningScreen(10, 5, 30, 8, "warn");
+  } else if (what == "picker") {
+    std::string path = "*.SET";
+    kit::dirtab1(path);
+    say("path=%s cwd=%s\n", path.c_str(), plat::current_dir().c_str());
+    r = 0;
   } else if (what == "motif") {
     kit::Motif("#");
     r = plat::cell(0, 1).ch == '#' ? 1 : 0;
@@ -122,12 +127,15 @@ int main(int argc, char** argv) {
     say("first=%d second=%d\n", first, second);
   } else if (cmd == "picker") {
     backdrop();
-    std::string s = arg;
-    kit::dirtab1(s);
-    say("result=%s\ncwd=%s\ndrive=%d\n", s.c_str(), plat::current_dir().c_str(),
-        plat::current_drive());
+    const int times = argc > 3 ? std::atoi(argv[3]) : 1;
+    for (int i = 0; i < times; ++i) {
+      std::string s = arg;
+      kit::dirtab1(s);
+      say("result=%s\ncwd=%s\ndrive=%d\n", s.c_str(), plat::current_dir().c_str(),
+          plat::current_drive());
+    }
   } else if (cmd == "nomem") {
-    run_nomem(arg);
+    run_nomem(arg, argc > 3 ? std::atoi(argv[3]) : 0);
   } else if ((cmd == "box" || cmd == "shadow") && argc >= 6) {
     backdrop();
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);

@@ -97,6 +97,50 @@ TEST(Picker, ScrollsOneEntryAtATime) {
   EXPECT_EQ(end->at(11, 1, 1), "↑");
 }
 
+struct KeyCase {
+  int entries;
+  const char* keys;
+  int chosen;  // list entry, 0 being ".."
+};
+
+// Entry i > 0 is the file name_of(i - 1).
+const KeyCase kKeys[] = {
+    {23, "Right Enter", 12},  // two columns of 12
+    {23, "Right Right Left Down Enter", 1},
+    {23, "End Right Enter", 22},
+    {23, "Down Down Down Down Down Down Down Down Down Down Right Enter", 22},
+    {23, "K M M Enter", 12},  // the letter twins of Left and Right
+    {250, "PgDn Enter", 110},
+    {250, "PgDn PgDn Enter", 249},  // no whole page left: the last entry
+    {250, "PgDn Down PgUp Enter", 1},
+    {250, "Q Down I Enter", 1},  // the letter twins of PgDn and PgUp
+    {250, "Down Down PgUp Down Enter", 1},
+    {200, "Right Right Right Right Right Enter", 88},  // no sixth column
+};
+
+TEST(Picker, NavigationKeys) {
+  for (const auto& c : kKeys) {
+    const RunResult r = run_files(c.entries, c.keys);
+    EXPECT_NE(line(r, "result").find("/" + name_of(c.chosen - 1)), std::string::npos)
+        << c.entries << ": " << c.keys << " gave " << line(r, "result");
+  }
+}
+
+TEST(Picker, ScrollAreasStandForTheNextEntry) {
+  // 200 entries: the bottom edge from column 64 stands for the entry after
+  // the page, so each click scrolls by one; the top edge from column 4 for
+  // the entry before the page.
+  RunResult r = run_files(200, "click 69 23 snap down click 69 23 snap down2 Enter");
+  ASSERT_NE(r.find("down2"), nullptr) << r.err;
+  EXPECT_EQ(r.find("down")->at(5, 2, 13), entry(1));
+  EXPECT_EQ(r.find("down2")->at(5, 2, 13), entry(2));
+  EXPECT_EQ(line(r, "result").substr(line(r, "result").rfind('/') + 1), name_of(110));
+  r = run_files(200, "End click 4 0 snap up Enter");
+  ASSERT_NE(r.find("up"), nullptr) << r.err;
+  EXPECT_EQ(r.find("up")->at(5, 2, 13), entry(89));
+  EXPECT_EQ(line(r, "result").substr(line(r, "result").rfind('/') + 1), name_of(88));
+}
+
 struct Tree {
   TempDir dir;
   fs::path root;
@@ -178,6 +222,11 @@ TEST(Picker, MouseChoiceAndEscLabel) {
   r = t.pick("click 12 9");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(line(r, "result"), "<none>");
+  // Once armed, the label stays armed for later pickers: one press cancels.
+  r = vxtest::run_headless(t.root, kProbe, "picker '*.SET' 2", "click 12 9 Esc press L 12 9");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("result=\n"), 0u);
+  EXPECT_NE(r.out.find("result=\n", 1), std::string::npos) << r.out;
   // A press on "Drive" opens the drive menu.
   r = t.pick("press L 4 9 snap drives Esc Esc");
   ASSERT_NE(r.find("drives"), nullptr);
@@ -222,6 +271,28 @@ TEST(Picker, DriveMenu) {
   EXPECT_EQ(line(r, "result"), "");
   EXPECT_EQ(line(r, "cwd"), t.root.string());
   EXPECT_EQ(line(r, "drive"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+// Each of the picker's buffers refused in turn (N to the prompt): the answer
+// is an empty path and the directory is as before, never a stale entry.
+TEST(Picker, RefusedMemoryGivesNoChoice) {
+  TempDir dir;
+  const fs::path root = fs::canonical(dir.path);
+  vxtest::write_file(root / "a.set", "x");
+  fs::create_directories(root / "sub");
+  // One listing takes eight buffers (the frame's box and shadow included).
+  for (int skip = 0; skip < 8; ++skip) {
+    const RunResult r = vxtest::run_headless(root, kProbe, "nomem picker " + std::to_string(skip),
+                                             "n Down Down Enter");
+    EXPECT_EQ(r.out, "path= cwd=" + root.string() + "\nresult=0\n") << skip << r.err;
+  }
+  // Past them the picker works as usual, and the 'n' is just an unused key.
+  const RunResult r = vxtest::run_headless(root, kProbe, "nomem picker 8", "n Down Down Enter");
+  EXPECT_EQ(r.out, "path=" + (root / "a.set").string() + " cwd=" + root.string() + "\nresult=0\n");
 }
 
 }  // namespace

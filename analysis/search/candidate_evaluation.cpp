@@ -1,0 +1,147 @@
+#include "analysis/search/candidate_evaluation.h"
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/search/difference_test.h"
+#include "analysis/search/topology_catalogue.h"
+#include "analysis/trees/canonical_topology.h"
+#include "analysis/trees/least_squares.h"
+#include "analysis/trees/tree_report.h"
+#include "analysis/variance/covariance.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+namespace {
+
+void upper_window() {
+  if (Done2) return;
+  kit::txt_scre(2, 8, 76, 12, " ", 59, 1, 63);
+  Done2 = 1;
+}
+
+void lower_window() {
+  if (Done3) return;
+  kit::txt_scre(6, 14, 77, 18, " ", 127, 1, 127);
+  Done3 = 1;
+}
+
+// Upper triangle of l_y := coefficients of S(candidate) - S(ME).
+void coefficients_of_D() {
+  const int n = number_of_OTU;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
+  ComputeBranches = 0;
+  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) l_y[i][j] -= l_y[j][i];
+}
+
+// 1 when the candidate got a catalogue entry (topo then holds its topology).
+int catalogue_entry() {
+  if ((Dt == 2 || Dt == 4) && Save_2_4 == 0) return 0;
+  if (Dt == 2 && Dt_2_Done == 1) return 0;
+  if (Dt == 4 && Dt_4_Done == 1) return 0;
+  make_topo();
+  store_topo(Dt);
+  return 1;
+}
+
+void examined_trees_line() {
+  lower_window();
+  write_at(9, 15, kWhite, kLightGray, "%s", Blank);
+  if (number_of_examined_trees == 1)
+    write_at(9, 15, kWhite, kLightGray, "  Finished studying of the temporary ME tree        ");
+  else
+    write_at(9, 15, kWhite, kLightGray, " %ld trees around the temporary ME tree has been tested   ",
+             static_cast<long>(number_of_examined_trees));
+  ++number_of_examined_trees;
+}
+
+void untested_status_lines() {
+  upper_window();
+  write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
+  write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f,  S(T) = %f       ", D, S_ME);
+  lower_window();
+  if (number_of_saved_trees == 1)
+    write_at(14, 16, kWhite, kLightGray, "  First ME tree was saved               ");
+  else
+    write_at(14, 16, kWhite, kLightGray, "  %ld trees were saved so far           ", static_cast<long>(number_of_saved_trees));
+}
+
+void candidate_report(int& topo_built) {
+  if (!topo_built) {
+    make_topo();
+    topo_built = 1;
+  }
+  save_detailed_tree();
+}
+
+void rejected_lines() {
+  lower_window();
+  write_at(9, 15, kWhite, kLightGray, "%s", Blank);
+  if (number_of_examined_trees == 1)
+    write_at(9, 15, kWhite, kLightGray, " 1 topology was tested ");
+  else
+    write_at(9, 15, kWhite, kLightGray, " %ld different topologies were tested ",
+             static_cast<long>(number_of_examined_trees - 1));
+  write_at(4, 11, kLightCyan, kCyan, "%s", Blank);
+  write_at(4, 11, kLightCyan, kCyan, " This topology can be rejected! ");
+}
+
+void good_candidate_lines() {
+  ++number_of_good_trees;
+  write_at(4, 11, kLightCyan, kCyan, " This topology is a good candidate!       ");
+  lower_window();
+  write_at(10, 16, kWhite, kLightGray, "%s", Blank);
+  if (number_of_good_trees == 2)
+    write_at(10, 16, kWhite, kLightGray, " 1 topology was found to be a good candidate ");
+  else
+    write_at(10, 16, kWhite, kLightGray, " %ld topologies were found to be good candidates ",
+             static_cast<long>(number_of_good_trees - 1));
+}
+
+}  // namespace
+
+int study_this_tree() {
+  coefficients_of_D();
+  // Only the test of job 4 needs sD; the other searches never read the file.
+  const int got = difference_and_sd(JobType == 4);
+  if (got == kDifferenceBetter) return 1;
+  if (got == kDifferenceNoFile) {
+    warn_covariance_file();
+    return 3;
+  }
+  int topo_built = catalogue_entry();
+  examined_trees_line();
+
+  if (JobType == 2 || JobType == 3) {
+    untested_status_lines();
+    return 0;
+  }
+  if (JobType != 4) return 0;
+
+  // A D that cannot be tested is never held against the candidate.
+  D_untested = got == kDifferenceSaturated ? 1 : 0;
+  Prob = D_untested ? 0.0f : difference_confidence(D, sD);
+
+  upper_window();
+  write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
+  if (D_untested)
+    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 ? (not tested),  S(T) = %f ", D, S_ME);
+  else
+    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%),  S(T) = %f ", D, sD,
+             100.0 * Prob, S_ME);
+  if (SaveTree == 1) candidate_report(topo_built);
+
+  if (!D_untested && is_significant(Prob, Significance)) {
+    rejected_lines();
+  } else {
+    good_candidate_lines();
+    if (SaveTree == 2) candidate_report(topo_built);
+  }
+  D_untested = 0;
+  return 0;
+}
+
+}  // namespace fen

@@ -1,0 +1,39 @@
+#include "analysis/search/difference_test.h"
+
+#include <cmath>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/variance/covariance.h"
+
+namespace fen {
+
+int difference_and_sd(bool want_sd) {
+  D = 0.0f;
+  sD = 0.0f;
+  const int n = number_of_OTU;
+  float sum = 0.0f;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(l_y[i][j]) * d[i][j]);
+  D = sum;
+  if (D < 0.0f) return kDifferenceBetter;
+  if (!want_sd || VarType == 3 || VarType == 4) return kDifferenceTested;
+  double form = 0.0;
+  if (!variance_from_file(form)) return kDifferenceNoFile;
+  // A pair without a finite variance makes the whole form meaningless.
+  if (weight_on_saturated_pair()) return kDifferenceSaturated;
+  sD = form > 0.0 ? static_cast<float>(std::sqrt(form)) : 0.0f;
+  return kDifferenceTested;
+}
+
+int compute_difference() { return difference_and_sd(true) == kDifferenceBetter ? 1 : 0; }
+
+float difference_confidence(float D, float sD) {
+  if (!(sD > 0.0f)) return 1.0f;
+  const float z = D / sD;
+  return confidence_level(z);
+}
+
+int is_significant(float Prob, float Significance) { return Prob >= Significance ? 1 : 0; }
+
+}  // namespace fen

@@ -1,0 +1,45 @@
+// A data set's reports: every report in the chosen report's folder whose
+// name is the same stem and a four-digit serial, and the table made of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "praxol/report_reader.h"
+
+namespace praxol {
+
+struct ReportRow {
+  std::string path;
+  std::string file;  // the name as listed
+  int serial = -1;   // -1: the name carries no serial
+  Report report;
+};
+
+struct ReportSet {
+  std::string folder;  // host path, no trailing '/'
+  std::string stem;    // "" when the chosen name has no serial
+  std::vector<ReportRow> rows;  // in serial order
+};
+
+// The stem of a report's base name (the name without ".tre" and its four
+// serial digits); false when the name has no serial.
+bool report_stem(const std::string& file_name, std::string& stem, int& serial);
+
+// Reads all reports of the chosen report's data set.
+ReportSet load_report_set(const std::string& chosen_path);
+
+// Row order of the table: by serial, or by S (rows without S last, then
+// by serial).
+std::vector<int> table_order(const ReportSet& set, bool by_sum);
+
+// Indices of the rows whose S is the smallest of the set.
+std::vector<int> smallest_sum_rows(const ReportSet& set);
+
+// The cells of one table row (80 characters) and the heading.
+std::string table_heading();
+std::string table_line(const ReportRow& row);
+std::string kind_text(ReportKind k);
+std::string correction_text(const Report& r);
+
+}  // namespace praxol

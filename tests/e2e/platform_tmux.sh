@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The terminal back end in a real terminal (tmux): colours and box drawing,
+# a key, Esc, Shift+Right and a mouse click in the protocol the TERM entry
+# names, no processor time while idle, and the screen kept after the end.
+# Usage: platform_tmux.sh PROBE TERM
+set -u
+export LC_ALL=C.UTF-8
+probe="$1"
+term="$2"
+if ! command -v tmux >/dev/null; then
+  echo "FAIL: tmux is not installed; the terminal back end cannot be tested" >&2
+  exit 1
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/plat_tmux.XXXXXX")
+sock="plat_$$_${term//[^a-z0-9]/_}"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL [$term]: $*"
+  failures=$((failures + 1))
+}
+screen_text() { tm capture-pane -p -t t; }
+# wait_for TEXT: up to 5 s for TEXT to show in the pane.
+wait_for() {
+  for _ in $(seq 50); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never showed [$1]; the pane holds:"
+  screen_text
+  return 1
+}
+
+# The probe runs under a shell that stays, so the pane shows what the probe
+# left and where the cursor was at its end, and the terminal modes after it.
+start_probe() {
+  local args="$*"
+  tm kill-session -t t 2>/dev/null
+  rm -f "$work/pid"
+  tm new-session -d -s t -x 100 -y 30 \
+    "sh -c 'echo \$\$ >$work/pid; exec env TERM=$term $probe $args'; echo EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo; sleep 60" \; \
+    set-option -g escape-time 0
+}
+start_probe
+wait_for "platform probe" || exit 1
+wait_for "mouse: yes"
+
+# Box drawing in bright yellow on blue, the shaded row in white on red.
+colours=$(tm capture-pane -e -p -t t)
+grep -q $'\e\\[93m\e\\[44m╔════' <<<"$colours" || grep -q $'\e\\[1m.*\e\\[33m\e\\[44m╔' <<<"$colours" ||
+  fail "no bright yellow on blue box corner in: $(grep '╔' <<<"$colours" | cat -v)"
+grep -q $'\e\\[97m\e\\[41m▒▒▒' <<<"$colours" || fail "no bright white on red shading"
+screen_text | grep -qF "║ PROBE ± • ↑↓→← ▼ ► ║" || fail "CP437 glyphs wrong: $(screen_text | grep PROBE)"
+
+tm send-keys -t t x
+wait_for "#1 key ch=78 scan=2D flags=00"
+tm send-keys -t t Escape
+wait_for "#2 key ch=1B scan=01 flags=00"
+tm send-keys -t t S-Right
+wait_for "#3 key ch=00 scan=4D flags=02"
+
+# A click at column 5, row 3 (0-based), in the protocol ncurses expects for
+# this TERM: SGR (1006) for xterm's entry, the X10 bytes for tmux's own.
+if infocmp -1 "$term" 2>/dev/null | grep -q 'kmous=\\E\[<'; then
+  press=$'\e[<0;6;4M' release=$'\e[<0;6;4m' motion=$'\e[<35;10;8M'
+else
+  press=$'\e[M &$' release=$'\e[M#&$' motion=$'\e[MC*('
+fi
+tm send-keys -t t -l "$press"
+wait_for "#4 mouse buttons=1 col=5 row=3"
+tm send-keys -t t -l "$release"
+wait_for "#5 mouse buttons=0 col=5 row=3"
+tm send-keys -t t -l "$motion"
+wait_for "#6 mouse buttons=0 col=9 row=7"
+
+# Waiting for a key costs no processor time.
+pid=$(cat "$work/pid")
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+before=$(ticks)
+sleep 1.2
+after=$(ticks)
+[ $((after - before)) -le 2 ] || fail "idle wait used $((after - before)) clock ticks in 1.2 s"
+
+[ "$(tm display-message -p -t t '#{alternate_on}')" = 0 ] || fail "the alternate screen is on"
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 1 ] || fail "any-motion mouse tracking is off"
+
+# The screen stays after the end (no alternate screen), the cursor below it,
+# the terminal modes and the mouse back to normal.
+tm send-keys -t t q
+wait_for "EXITED"
+[ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
+  fail "want the probe's last screen, the shell below it, modes restored: $(screen_text | head -3)"
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on"
+
+# SIGTERM restores the terminal too.
+start_probe
+wait_for "platform probe" || exit 1
+kill -TERM "$(cat "$work/pid")"
+wait_for "EXITED 143"
+screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after SIGTERM: $(screen_text)"
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on after SIGTERM"
+
+# Long work that never looks at the keyboard still shows its progress.
+start_probe busy 1500
+wait_for "working 3"
+wait_for "working 8"
+wait_for "work done"
+
+# A child gets the terminal and gives it back; the screen is painted again.
+start_probe run "$(dirname "$probe")/platform_probe" child
+wait_for "child probe"
+tm send-keys -t t k
+wait_for "child status 0"
+wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+# A missing program: the plain message until a key, then the screen as it was.
+tm send-keys -t t q
+start_probe run no_such_program_here
+wait_for "Bad command or file name"
+tm send-keys -t t k
+wait_for "child status -1"
+screen_text | grep -q "Bad command" && fail "the message stayed after the key"
+tm send-keys -t t q
+
+[ $failures -eq 0 ] || exit 1
+echo "terminal back end under $term: all checks passed"
