@@ -242,7 +242,10 @@ void ReadTreeFile() {
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     const int code = ReadTreeReport(file);
     std::fclose(file);
-    if (code != 0) ReportFormatError(code);
+    if (code != 0) {
+      FreeTree();  // the program ends here; leave nothing half-built behind
+      ReportFormatError(code);
+    }
     return;
   }
 }

@@ -45,7 +45,9 @@ bool inside(const std::string& path, const std::string& root) {
                           path[root.size()] == '/');
 }
 
-bool valid(int d) { return d >= 0 && d < 26; }
+bool valid(int d) {
+  return d >= 0 && d < 26;
+}
 
 bool g_started = false;
 void ensure() {
@@ -84,7 +86,9 @@ void drives_start() {
 
 }  // namespace detail
 
-std::string current_dir() { return cwd(); }
+std::string current_dir() {
+  return cwd();
+}
 
 bool change_dir(const std::string& path) {
   ensure();
@@ -98,7 +102,10 @@ bool change_dir(const std::string& path) {
   return true;
 }
 
-int current_drive() { ensure(); return g_current; }
+int current_drive() {
+  ensure();
+  return g_current;
+}
 
 bool set_drive(int drive) {
   ensure();
@@ -110,11 +117,22 @@ bool set_drive(int drive) {
   return true;
 }
 
-bool drive_exists(int drive) { ensure(); return valid(drive) && g_drives[drive].exists; }
-bool drive_is_floppy(int drive) { return drive == 0 || drive == 1; }
-bool drive_ready(int drive) { return drive_exists(drive) && is_dir(g_drives[drive].root); }
-std::string drive_root(int drive) { return drive_exists(drive) ? g_drives[drive].root : ""; }
-std::string drive_dir(int drive) { return drive_exists(drive) ? g_drives[drive].dir : ""; }
+bool drive_exists(int drive) {
+  ensure();
+  return valid(drive) && g_drives[drive].exists;
+}
+bool drive_is_floppy(int drive) {
+  return drive == 0 || drive == 1;
+}
+bool drive_ready(int drive) {
+  return drive_exists(drive) && is_dir(g_drives[drive].root);
+}
+std::string drive_root(int drive) {
+  return drive_exists(drive) ? g_drives[drive].root : "";
+}
+std::string drive_dir(int drive) {
+  return drive_exists(drive) ? g_drives[drive].dir : "";
+}
 
 int drive_of_path(const std::string& path) {
   ensure();

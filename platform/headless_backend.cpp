@@ -98,6 +98,8 @@ Event headless_wait() {
   }
 }
 
-bool headless_key_waiting() { return state().script.test(kSnap); }
+bool headless_key_waiting() {
+  return state().script.test(kSnap);
+}
 
 }  // namespace plat::detail

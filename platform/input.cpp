@@ -32,8 +32,7 @@ Event wait_event() {
 }
 
 bool key_waiting() {
-  return detail::state().headless ? detail::headless_key_waiting()
-                                  : detail::terminal_key_waiting();
+  return detail::state().headless ? detail::headless_key_waiting() : detail::terminal_key_waiting();
 }
 
 Key read_key() {
@@ -56,9 +55,15 @@ bool mouse_present() {
   const auto& s = detail::state();
   return s.mouse_available && s.mouse_on;
 }
-uint8_t mouse_buttons() { return detail::state().buttons; }
-int mouse_col() { return detail::state().mouse_col; }
-int mouse_row() { return detail::state().mouse_row; }
+uint8_t mouse_buttons() {
+  return detail::state().buttons;
+}
+int mouse_col() {
+  return detail::state().mouse_col;
+}
+int mouse_row() {
+  return detail::state().mouse_row;
+}
 
 void set_mouse(int col, int row) {
   auto& s = detail::state();
@@ -66,7 +71,9 @@ void set_mouse(int col, int row) {
   if (row >= 0 && row < kRows) s.mouse_row = row;
 }
 
-void show_mouse(bool on) { detail::state().mouse_shown = on; }
+void show_mouse(bool on) {
+  detail::state().mouse_shown = on;
+}
 
 void mouse_reporting(bool on) {
   auto& s = detail::state();

@@ -152,8 +152,7 @@ bool parse_key(const std::string& tok, ScriptItem& item) {
 
 }  // namespace
 
-bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items,
-                      std::string& error) {
+bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, std::string& error) {
   std::vector<Token> toks;
   if (!tokenize(text, toks, error)) return false;
   auto fail = [&](const Token& t, const std::string& why) {
@@ -191,7 +190,8 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items,
 
     if (quoted) {
       std::string bytes;
-      if (!utf8_to_cp437(word.substr(1), bytes)) return fail(t, "character outside code page 437 in");
+      if (!utf8_to_cp437(word.substr(1), bytes))
+        return fail(t, "character outside code page 437 in");
       for (size_t k = 0; k < bytes.size(); ++k) {
         ScriptItem c;
         c.kind = ItemKind::Key;

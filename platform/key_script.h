@@ -15,18 +15,17 @@ enum class ItemKind { Key, Press, Release, Move, Chord, Snap };
 
 struct ScriptItem {
   ItemKind kind = ItemKind::Key;
-  Key key;                // Key
-  uint8_t flags = 0;      // Key: shift flags it is typed with
-  uint8_t button = 0;     // Press: 1 left, 2 right, 4 middle
-  int col = 0, row = 0;   // mouse items
-  std::string label;      // Snap
+  Key key;                   // Key
+  uint8_t flags = 0;         // Key: shift flags it is typed with
+  uint8_t button = 0;        // Press: 1 left, 2 right, 4 middle
+  int col = 0, row = 0;      // mouse items
+  std::string label;         // Snap
   bool typed_ahead = false;  // marked '!': visible to a non-blocking test
   int visible_at = 1;        // ... from this test on (the N of "!N:")
 };
 
 // Parses a whole script. On a fault: false, and error names the line.
-bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items,
-                      std::string& error);
+bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, std::string& error);
 
 using SnapWriter = std::function<void(const std::string& label)>;
 

@@ -119,10 +119,16 @@ bool init_script(const std::string& script_text) {
   return true;
 }
 
-void exit_program(int status) { std::exit(status); }
+void exit_program(int status) {
+  std::exit(status);
+}
 
-bool headless() { return detail::state().headless; }
+bool headless() {
+  return detail::state().headless;
+}
 
-std::time_t now() { return std::time(nullptr); }
+std::time_t now() {
+  return std::time(nullptr);
+}
 
 }  // namespace plat

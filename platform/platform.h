@@ -23,12 +23,15 @@ struct Cell {
 
 // ---- life cycle ----------------------------------------------------------
 
-// Takes the platform options (--keys= ...) out of argv and starts the back
-// end. Ends the process with status 2 when stdin is no terminal and there is
-// no key script.
+// Takes the platform options (--keys=, --screen=, --screen-attrs,
+// --no-mouse, --drive=X:DIR, --child-keys=) out of argv wherever they stand
+// (the other arguments keep their order) and starts the back end. Ends the
+// process with status 2, a message on stderr, when stdin is no terminal and
+// there is no key script, or when the key script cannot be read or parsed.
 void init(int& argc, char** argv);
 
-// Final snapshot (headless), terminal restored, then exit(status).
+// exit(status). On every way out (this, exit(), a return from main) the
+// terminal is restored and, with --screen, the snapshot "exit S" written.
 [[noreturn]] void exit_program(int status);
 
 bool headless();
@@ -36,6 +39,7 @@ bool headless();
 // For unit tests of code above the layer: run headless on this script text
 // (the grammar of --keys files) instead of a terminal. False on a fault in
 // the script. Snapshots are written only when --screen was given to init.
+// As in a headless run, waiting on a used-up script ends the process (3).
 bool init_script(const std::string& script_text);
 
 // ---- screen --------------------------------------------------------------
@@ -47,7 +51,8 @@ Cell& cell(int col, int row);  // 0-based; off the screen: a scratch cell
 void touch();                  // cells changed; paint at most every 50 ms
 void flush();                  // paint now
 
-// 3 on a colour terminal, 7 when colours cannot be shown.
+// 3 on a colour terminal, 7 when colours cannot be shown (fewer than 8
+// colours, or NO_COLOR set). Headless: 3, or 7 with NO_COLOR.
 int video_mode();
 
 // Cursor, 0-based cell. Shape: start/end scan lines; start >= 0x20 hides it.
@@ -87,9 +92,9 @@ enum class EventKind { Key, Mouse, Chord };
 
 struct Event {
   EventKind kind = EventKind::Key;
-  Key key;              // Key
-  uint8_t buttons = 0;  // Mouse: bit 0 left, 1 right, 2 middle (after event)
-  int col = 0, row = 0; // Mouse: pointer cell, 0-based
+  Key key;               // Key
+  uint8_t buttons = 0;   // Mouse: bit 0 left, 1 right, 2 middle (after event)
+  int col = 0, row = 0;  // Mouse: pointer cell, 0-based
 };
 
 // Blocks without using the processor until a key, a mouse change or move, or
@@ -119,11 +124,13 @@ void set_mouse(int col, int row);
 void show_mouse(bool on);
 void mouse_reporting(bool on);  // programs without a mouse turn it off
 
-void beep();
+void beep();  // the terminal bell; nothing headless
 
 // ---- files, directories, drives -----------------------------------------
 
-// DOS wildcards ('*' and '?', "*.*" matches all), ignoring case.
+// DOS wildcards, ignoring case: '*' any run, '?' one character or none at
+// the end of the name or extension ("PRIM????.TRE" finds PRIM12.TRE), "*.*"
+// every name, "X.*" also the bare X, "*." only names without a dot.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 struct DirEntry {
@@ -134,7 +141,8 @@ struct DirEntry {
 };
 
 // Entries of dir matching pattern (files and directories alike; the caller
-// filters on is_dir). Names beginning with '.' are hidden, except "..".
+// filters on is_dir), sorted by name. Names beginning with '.' are hidden,
+// except ".."; "." is never listed, ".." not at the root of a drive.
 std::vector<DirEntry> list_dir(const std::string& dir, const std::string& pattern);
 
 // Existing file whose name differs only in case: its real path; otherwise
@@ -146,18 +154,22 @@ bool remove_file(const std::string& path);
 // "dir/PATTERN": deletes every matching file; returns how many.
 int delete_pattern(const std::string& path_pattern);
 
-std::string current_dir();                 // host path, ends without '/'
-bool change_dir(const std::string& path);  // relative to the current drive's dir
+std::string current_dir();  // host path, ends without '/' ("/" at the root)
+// Relative to the current directory, case ignored; false when the directory
+// does not exist or lies outside the current drive's root.
+bool change_dir(const std::string& path);
 
 // Drives: 0 = A ... 25 = Z. By default only C:, rooted at "/".
 int current_drive();
+// Makes the drive current and goes to its own current directory; false when
+// it does not exist or is not ready.
 bool set_drive(int drive);
 bool drive_exists(int drive);
 bool drive_is_floppy(int drive);  // A: and B:
 bool drive_ready(int drive);      // its directory exists
 std::string drive_root(int drive);
-std::string drive_dir(int drive);  // the drive's own current directory
-int drive_of_path(const std::string& path);  // the drive whose root holds it
+std::string drive_dir(int drive);            // the drive's own current directory
+int drive_of_path(const std::string& path);  // the drive whose root holds it, or -1
 
 // ---- programs ------------------------------------------------------------
 

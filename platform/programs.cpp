@@ -1,4 +1,5 @@
 // Finding and starting programs; no shell is ever involved.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,10 +83,29 @@ int spawn(const std::string& path, const std::vector<std::string>& args, bool pl
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // As system() does: Ctrl+C while the child runs ends the child, not us.
+  struct sigaction ignore, old_int, old_quit;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
   if (!s.headless) detail::terminal_suspend();
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
   int status = rc == 0 ? wait_child(pid) : -1;
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  posix_spawnattr_destroy(&attr);
   if (!s.headless) detail::terminal_resume();
   return status;
 }

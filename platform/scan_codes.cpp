@@ -91,16 +91,28 @@ bool named_key_from_name(std::string_view name, NamedKey& out) {
 uint8_t scan_for_char(uint8_t ch) {
   if (ch >= 0x20 && ch <= 0x7E) return kPrintableScan[ch - 0x20];
   switch (ch) {
-    case 0x08: case 0x7F: return 0x0E;
-    case 0x09: return 0x0F;
-    case 0x0A: case 0x0D: return 0x1C;
-    case 0x1B: return 0x01;
-    case 0x00: return 0x03;  // Ctrl+@ sits on the 2 key
-    case 0x1C: return 0x2B;
-    case 0x1D: return 0x1B;
-    case 0x1E: return 0x07;
-    case 0x1F: return 0x0C;
-    default: break;
+    case 0x08:
+    case 0x7F:
+      return 0x0E;
+    case 0x09:
+      return 0x0F;
+    case 0x0A:
+    case 0x0D:
+      return 0x1C;
+    case 0x1B:
+      return 0x01;
+    case 0x00:
+      return 0x03;  // Ctrl+@ sits on the 2 key
+    case 0x1C:
+      return 0x2B;
+    case 0x1D:
+      return 0x1B;
+    case 0x1E:
+      return 0x07;
+    case 0x1F:
+      return 0x0C;
+    default:
+      break;
   }
   if (ch >= 1 && ch <= 26) return kPrintableScan['a' + ch - 1 - 0x20];
   return 0;
@@ -119,17 +131,26 @@ Key key_for_char(uint8_t ch, uint8_t mods) {
   if (mods & kCtrl) {
     if (letter) return {static_cast<uint8_t>(ch & 0x1F), scan_for_char(ch)};
     switch (ch) {
-      case '@': case '2': return {0x00, 0x03};
-      case '[': return {0x1B, 0x1A};
-      case '\\': return {0x1C, 0x2B};
-      case ']': return {0x1D, 0x1B};
-      case '^': case '6': return {0x1E, 0x07};
-      case '_': case '-': return {0x1F, 0x0C};
-      default: break;
+      case '@':
+      case '2':
+        return {0x00, 0x03};
+      case '[':
+        return {0x1B, 0x1A};
+      case '\\':
+        return {0x1C, 0x2B};
+      case ']':
+        return {0x1D, 0x1B};
+      case '^':
+      case '6':
+        return {0x1E, 0x07};
+      case '_':
+      case '-':
+        return {0x1F, 0x0C};
+      default:
+        break;
     }
   }
-  if ((mods & (kLeftShift | kRightShift)) && letter)
-    ch = static_cast<uint8_t>(std::toupper(ch));
+  if ((mods & (kLeftShift | kRightShift)) && letter) ch = static_cast<uint8_t>(std::toupper(ch));
   return {ch, scan_for_char(ch)};
 }
 

@@ -10,8 +10,32 @@ namespace plat {
 
 // Keys with a name of their own (script names and terminal key codes).
 enum class NamedKey {
-  Enter, Esc, Tab, Bksp, Ins, Del, Home, End, PgUp, PgDn, Up, Down, Left, Right,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Enter,
+  Esc,
+  Tab,
+  Bksp,
+  Ins,
+  Del,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Up,
+  Down,
+  Left,
+  Right,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 // Modifiers as shift-flag bits (kLeftShift, kCtrl, kAlt).

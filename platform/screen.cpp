@@ -54,7 +54,9 @@ void put_char(uint8_t ch) {
 
 }  // namespace
 
-Cell* screen() { return g_screen; }
+Cell* screen() {
+  return g_screen;
+}
 
 Cell& cell(int col, int row) {
   // A cell off the screen is a scratch cell: writes there land nowhere.
@@ -74,7 +76,9 @@ void flush() {
   if (!detail::state().headless) detail::terminal_paint(false);
 }
 
-int video_mode() { return detail::state().video_mode; }
+int video_mode() {
+  return detail::state().video_mode;
+}
 
 void set_cursor(int col, int row) {
   auto& s = detail::state();
@@ -82,8 +86,12 @@ void set_cursor(int col, int row) {
   s.cursor_row = std::clamp(row, 0, kRows - 1);
   touch();
 }
-int cursor_col() { return detail::state().cursor_col; }
-int cursor_row() { return detail::state().cursor_row; }
+int cursor_col() {
+  return detail::state().cursor_col;
+}
+int cursor_row() {
+  return detail::state().cursor_row;
+}
 
 void set_cursor_shape(uint8_t start, uint8_t end) {
   auto& s = detail::state();
@@ -91,11 +99,19 @@ void set_cursor_shape(uint8_t start, uint8_t end) {
   s.cursor_end = end;
   touch();
 }
-uint8_t cursor_shape_start() { return detail::state().cursor_start; }
-uint8_t cursor_shape_end() { return detail::state().cursor_end; }
+uint8_t cursor_shape_start() {
+  return detail::state().cursor_start;
+}
+uint8_t cursor_shape_end() {
+  return detail::state().cursor_end;
+}
 
-void set_text_attr(uint8_t attr) { detail::state().text_attr = attr; }
-uint8_t text_attr() { return detail::state().text_attr; }
+void set_text_attr(uint8_t attr) {
+  detail::state().text_attr = attr;
+}
+uint8_t text_attr() {
+  return detail::state().text_attr;
+}
 
 void console_write(const std::string& text) {
   for (char c : text) put_char(static_cast<uint8_t>(c));

@@ -7,8 +7,7 @@
 
 namespace plat {
 
-std::string format_snapshot(int number, const std::string& label, const Cell* cells,
-                            bool attrs) {
+std::string format_snapshot(int number, const std::string& label, const Cell* cells, bool attrs) {
   std::string out = "=== snap " + std::to_string(number) + " " + label + "\n";
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) append_utf8(out, cp437_to_unicode(cells[r * kCols + c].ch));

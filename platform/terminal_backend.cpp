@@ -8,9 +8,12 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,10 @@ void drop_alternate_screen();
 bool terminal_can_blink();
 void send_raw(const char* seq);
 int key_code_of(const char* cap);
+std::string cap_string(const char* name);
+bool ansi_cursor_addressing();
+std::string attribute_string(int fg, int bg, bool colour, bool bold, bool blink, bool reverse,
+                             bool underline);
 
 namespace {
 
@@ -59,11 +66,12 @@ struct Terminal {
   bool blink = false;
   bool mouse = false;
   bool too_small = false;
-  Cell shadow[kRows * kCols];
+  bool suspended = false;
+  Cell shadow[kRows * kCols];  // what stdscr holds
   bool shadow_valid = false;
   int shown_col = -1, shown_row = -1, shown_cursor = -1;
   bool dirty = true;
-  long last_paint = -1000;
+  std::atomic<long> last_paint{-1000};
   long last_check = -1000;
   std::deque<Pending> queue;
   std::vector<ModKey> mod_keys;
@@ -71,6 +79,15 @@ struct Terminal {
 };
 
 Terminal t;
+
+// Every entry into ncurses holds this, so that the paint from the timer
+// signal never cuts into ncurses' own output.
+volatile sig_atomic_t g_in_curses = 0;
+struct CursesGuard {
+  CursesGuard() { g_in_curses = g_in_curses + 1; }
+  ~CursesGuard() { g_in_curses = g_in_curses - 1; }
+};
+volatile sig_atomic_t g_restored = 0;
 
 long now_ms() {
   timespec ts;
@@ -81,6 +98,10 @@ long now_ms() {
 // PC colour numbers (blue first) to the ANSI order of curses (red first).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short curses_colour(int pc) {
+  return static_cast<short>(kPcToCurses[pc & 7] + (pc & 8));
+}
 
 void setup_colours() {
   const char* nc = std::getenv("NO_COLOR");
@@ -95,7 +116,7 @@ void setup_colours() {
     for (int fg = 0; fg < fgs; ++fg) {
       int pair = 1 + bg * fgs + fg;
       if (pair >= COLOR_PAIRS) continue;
-      short f = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
+      short f = curses_colour(fg);
       init_pair(static_cast<short>(pair), f, kPcToCurses[bg]);
     }
 }
@@ -130,12 +151,13 @@ int cursor_visibility() {
 }
 
 void show_enlarge_request() {
+  CursesGuard guard;
   int rows, cols;
   getmaxyx(stdscr, rows, cols);
   erase();
   char msg[120];
-  std::snprintf(msg, sizeof msg, "Please enlarge the terminal to 80 x 25 (now %d x %d).",
-                cols, rows);
+  std::snprintf(msg, sizeof msg, "Please enlarge the terminal to 80 x 25 (now %d x %d).", cols,
+                rows);
   mvaddnstr(0, 0, msg, cols);
   refresh();
 }
@@ -146,8 +168,169 @@ bool large_enough() {
   return rows >= kRows && cols >= kCols;
 }
 
+// ---- painting from the timer signal --------------------------------------
+// Work that writes a status line and then computes for long without another
+// write or a look at the keyboard would leave the line unpainted: a one-shot
+// timer paints the cells that changed, straight to the terminal with
+// async-signal-safe writes and precomputed strings. The next ncurses paint
+// redraws those rows, so ncurses' picture of the screen stays true.
+
+struct RawPainter {
+  bool enabled = false;
+  int fd = -1;
+  char sgr[256][64];
+  uint8_t sgr_len[256];
+  char glyph[256][4];
+  uint8_t glyph_len[256];
+  std::string end;                 // attributes and colours back to normal
+  std::string hide;                // cursor off while painting
+  std::string cursor[3];           // civis, cnorm, cvvis: the state ncurses set
+  Cell phys[kRows * kCols];        // what the terminal shows
+  volatile sig_atomic_t rows = 0;  // rows painted behind ncurses' back
+  volatile sig_atomic_t armed = 0;
+  char buf[1 << 17];
+  size_t len = 0;
+};
+
+RawPainter g_raw;
+
+void raw_flush() {
+  size_t off = 0;
+  while (off < g_raw.len) {
+    ssize_t n = ::write(g_raw.fd, g_raw.buf + off, g_raw.len - off);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    off += static_cast<size_t>(n);
+  }
+  g_raw.len = 0;
+}
+
+void raw_put(const char* p, size_t n) {
+  if (g_raw.len + n > sizeof g_raw.buf) raw_flush();
+  std::memcpy(g_raw.buf + g_raw.len, p, n);
+  g_raw.len += n;
+}
+
+void raw_number(int v) {
+  char d[12];
+  int n = 0;
+  do {
+    d[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n > 0) raw_put(&d[--n], 1);
+}
+
+void raw_goto(int row, int col) {
+  raw_put("\033[", 2);
+  raw_number(row + 1);
+  raw_put(";", 1);
+  raw_number(col + 1);
+  raw_put("H", 1);
+}
+
+void raw_paint() {
+  const Cell* cells = screen();
+  int next = -1, attr = -1;
+  bool any = false;
+  for (int i = 0; i < kRows * kCols; ++i) {
+    const Cell c = cells[i];
+    if (c.ch == g_raw.phys[i].ch && c.attr == g_raw.phys[i].attr) continue;
+    if (!any) {
+      raw_put(g_raw.hide.data(), g_raw.hide.size());
+      any = true;
+    }
+    if (i != next) raw_goto(i / kCols, i % kCols);
+    if (c.attr != attr) {
+      raw_put(g_raw.sgr[c.attr], g_raw.sgr_len[c.attr]);
+      attr = c.attr;
+    }
+    raw_put(g_raw.glyph[c.ch], g_raw.glyph_len[c.ch]);
+    g_raw.phys[i] = c;
+    g_raw.rows = g_raw.rows | (1 << (i / kCols));
+    // After the last column the terminal's cursor is not where one expects.
+    next = i % kCols == kCols - 1 ? -1 : i + 1;
+  }
+  if (!any) return;
+  raw_put(g_raw.end.data(), g_raw.end.size());
+  raw_goto(t.shown_row < 0 ? 0 : t.shown_row, t.shown_col < 0 ? 0 : t.shown_col);
+  if (t.shown_cursor >= 0)
+    raw_put(g_raw.cursor[t.shown_cursor].data(), g_raw.cursor[t.shown_cursor].size());
+  raw_flush();
+  t.last_paint = now_ms();
+}
+
+void on_alarm(int) {
+  g_raw.armed = 0;
+  if (g_in_curses || !t.active || t.too_small || t.suspended || g_restored) return;
+  int saved = errno;
+  raw_paint();
+  errno = saved;
+}
+
+void arm_timer(long ms) {
+  if (!g_raw.enabled || g_raw.armed) return;
+  g_raw.armed = 1;
+  itimerval it{};
+  it.it_value.tv_sec = ms / 1000;
+  it.it_value.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  setitimer(ITIMER_REAL, &it, nullptr);
+}
+
+void disarm_timer() {
+  if (!g_raw.enabled) return;
+  itimerval it{};
+  setitimer(ITIMER_REAL, &it, nullptr);
+  g_raw.armed = 0;
+}
+
+void setup_raw_painter() {
+  if (!ansi_cursor_addressing()) return;
+  for (int a = 0; a < 256; ++a) {
+    int fg = a & 0x0F, bg = (a >> 4) & 7;
+    bool blink = a & 0x80;
+    if (blink && !t.blink) {
+      fg |= 8;
+      blink = false;
+    }
+    std::string seq;
+    if (t.colour) {
+      bool bold = !t.sixteen && (fg & 8);
+      seq = attribute_string(t.sixteen ? curses_colour(fg) : curses_colour(fg & 7),
+                             curses_colour(bg), true, bold, blink, false, false);
+    } else {
+      seq = attribute_string(0, 0, false, fg & 8, blink, bg != 0, (fg & 7) == 1);
+    }
+    if (seq.size() >= sizeof g_raw.sgr[0]) return;
+    std::memcpy(g_raw.sgr[a], seq.data(), seq.size());
+    g_raw.sgr_len[a] = static_cast<uint8_t>(seq.size());
+  }
+  for (int c = 0; c < 256; ++c) {
+    std::string g = cp437_to_utf8(static_cast<uint8_t>(c));
+    std::memcpy(g_raw.glyph[c], g.data(), g.size());
+    g_raw.glyph_len[c] = static_cast<uint8_t>(g.size());
+  }
+  g_raw.end = cap_string("sgr0") + cap_string("op");
+  g_raw.hide = cap_string("civis");
+  g_raw.cursor[0] = cap_string("civis");
+  g_raw.cursor[1] = cap_string("cnorm");
+  g_raw.cursor[2] = cap_string("cvvis");
+  if (g_raw.cursor[2].empty()) g_raw.cursor[2] = g_raw.cursor[1];
+  g_raw.fd = fileno(t.out);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_alarm;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGALRM, &sa, nullptr);
+  g_raw.enabled = true;
+}
+
 void paint_now() {
   if (!t.active || t.too_small) return;
+  CursesGuard guard;
   const Cell* cells = screen();
   bool changed = false;
   for (int i = 0; i < kRows * kCols; ++i) {
@@ -164,6 +347,12 @@ void paint_now() {
     changed = true;
   }
   t.shadow_valid = true;
+  if (g_raw.rows) {
+    for (int r = 0; r < kRows; ++r)
+      if (g_raw.rows & (1 << r)) wredrawln(stdscr, r, 1);
+    g_raw.rows = 0;
+    changed = true;
+  }
   const auto& s = state();
   int vis = cursor_visibility();
   if (vis != t.shown_cursor) {
@@ -177,11 +366,13 @@ void paint_now() {
     t.shown_row = s.cursor_row;
     refresh();
   }
+  std::memcpy(g_raw.phys, t.shadow, sizeof g_raw.phys);
   t.dirty = false;
   t.last_paint = now_ms();
 }
 
 void repaint_all() {
+  CursesGuard guard;
   clearok(curscr, TRUE);
   t.shadow_valid = false;
   t.shown_cursor = -1;
@@ -191,6 +382,7 @@ void repaint_all() {
 
 // Waits (keys ignored) until the terminal is at least 80 x 25 again.
 void wait_until_large_enough() {
+  CursesGuard guard;
   if (large_enough()) return;
   t.too_small = true;
   show_enlarge_request();
@@ -335,6 +527,7 @@ void decode_char(wint_t wc, uint8_t extra_mods) {
 
 // Reads what the terminal has into the queue; false when nothing came.
 bool read_input(bool block) {
+  CursesGuard guard;
   wint_t wc;
   wtimeout(stdscr, block ? -1 : 0);
   int r = wget_wch(stdscr, &wc);
@@ -383,14 +576,22 @@ void build_modified_keys() {
     const char* cap;
     NamedKey key;
   };
-  const Base bases[] = {{"kUP", NamedKey::Up},    {"kDN", NamedKey::Down}, {"kLFT", NamedKey::Left},
-                        {"kRIT", NamedKey::Right}, {"kHOM", NamedKey::Home}, {"kEND", NamedKey::End},
-                        {"kPRV", NamedKey::PgUp},  {"kNXT", NamedKey::PgDn}, {"kIC", NamedKey::Ins},
-                        {"kDC", NamedKey::Del}};
+  const Base bases[] = {{"kUP", NamedKey::Up},    {"kDN", NamedKey::Down},
+                        {"kLFT", NamedKey::Left}, {"kRIT", NamedKey::Right},
+                        {"kHOM", NamedKey::Home}, {"kEND", NamedKey::End},
+                        {"kPRV", NamedKey::PgUp}, {"kNXT", NamedKey::PgDn},
+                        {"kIC", NamedKey::Ins},   {"kDC", NamedKey::Del}};
   // xterm's modifier numbers: 2 Shift, 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift,
   // 7 Ctrl+Alt, 8 all three.
-  const uint8_t mods[9] = {0, 0, kLeftShift, kAlt, kAlt | kLeftShift, kCtrl, kCtrl | kLeftShift,
-                           kCtrl | kAlt, kCtrl | kAlt | kLeftShift};
+  const uint8_t mods[9] = {0,
+                           0,
+                           kLeftShift,
+                           kAlt,
+                           kAlt | kLeftShift,
+                           kCtrl,
+                           kCtrl | kLeftShift,
+                           kCtrl | kAlt,
+                           kCtrl | kAlt | kLeftShift};
   for (const Base& b : bases)
     for (int m = 2; m <= 8; ++m) {
       std::string cap = std::string(b.cap) + std::to_string(m);
@@ -403,8 +604,8 @@ void build_modified_keys() {
     const char* body;
     NamedKey key;
   };
-  const Seq seqs[] = {{"A", NamedKey::Up},   {"B", NamedKey::Down},  {"C", NamedKey::Right},
-                      {"D", NamedKey::Left}, {"H", NamedKey::Home},  {"F", NamedKey::End},
+  const Seq seqs[] = {{"A", NamedKey::Up},    {"B", NamedKey::Down},  {"C", NamedKey::Right},
+                      {"D", NamedKey::Left},  {"H", NamedKey::Home},  {"F", NamedKey::End},
                       {"5~", NamedKey::PgUp}, {"6~", NamedKey::PgDn}, {"2~", NamedKey::Ins},
                       {"3~", NamedKey::Del}};
   int next_code = 1500;
@@ -417,9 +618,9 @@ void build_modified_keys() {
     std::string body = q.body;
     bool tilde = body.back() == '~';
     for (int m = 2; m <= 8; ++m) {
-      std::string seq = tilde ? "\033[" + body.substr(0, body.size() - 1) + ";" +
-                                    std::to_string(m) + "~"
-                              : "\033[1;" + std::to_string(m) + body;
+      std::string seq =
+          tilde ? "\033[" + body.substr(0, body.size() - 1) + ";" + std::to_string(m) + "~"
+                : "\033[1;" + std::to_string(m) + body;
       define(seq, q.key, mods[m]);
     }
   }
@@ -434,7 +635,6 @@ void build_modified_keys() {
 // ---- restoring the terminal on every way out ------------------------------
 
 struct sigaction g_old[NSIG];
-volatile sig_atomic_t g_restored = 0;
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void put_cursor_below() {
@@ -457,8 +657,10 @@ void put_cursor_below() {
 }
 
 void restore_terminal() {
+  CursesGuard guard;
   if (!t.active || g_restored) return;
   g_restored = 1;
+  disarm_timer();
   if (t.mouse) send_raw(kMotionOff);
   curs_set(1);
   endwin();
@@ -480,6 +682,7 @@ void install_signal_handlers() {
 }
 
 void mouse_on(bool on) {
+  CursesGuard guard;
   if (on) {
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
@@ -494,6 +697,7 @@ void mouse_on(bool on) {
 }  // namespace
 
 void terminal_start() {
+  CursesGuard guard;
   auto& s = state();
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
@@ -531,15 +735,14 @@ void terminal_start() {
   t.blink = terminal_can_blink();
   s.video_mode = t.colour ? 3 : 7;
   build_modified_keys();
-  t.mouse = s.mouse_available && has_mouse() != FALSE;
-  if (!t.mouse) {
+  setup_raw_painter();
+  if (s.mouse_available) {
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    t.mouse = s.mouse_available && has_mouse() != FALSE;
-  }
-  if (t.mouse) {
-    mouse_on(true);
-  } else {
-    mousemask(0, nullptr);
+    t.mouse = has_mouse() != FALSE;
+    if (t.mouse)
+      mouse_on(true);
+    else
+      mousemask(0, nullptr);
   }
   s.mouse_available = t.mouse;
   erase();
@@ -554,7 +757,11 @@ void terminal_paint(bool force) {
 
 void terminal_touched() {
   t.dirty = true;
-  if (now_ms() - t.last_paint >= kPaintEveryMs) paint_now();
+  long since = now_ms() - t.last_paint;
+  if (since >= kPaintEveryMs)
+    paint_now();
+  else
+    arm_timer(kPaintEveryMs - since);
 }
 
 Event terminal_wait() {
@@ -606,6 +813,9 @@ bool terminal_wait_key_for(int ms) {
 void terminal_suspend() {
   if (!t.active) return;
   paint_now();
+  disarm_timer();
+  CursesGuard guard;
+  t.suspended = true;
   if (t.mouse && state().mouse_on) send_raw(kMotionOff);
   def_prog_mode();
   endwin();
@@ -613,6 +823,8 @@ void terminal_suspend() {
 
 void terminal_resume() {
   if (!t.active) return;
+  CursesGuard guard;
+  t.suspended = false;
   reset_prog_mode();
   refresh();
   if (t.mouse && state().mouse_on) mouse_on(true);
@@ -627,6 +839,7 @@ void terminal_restore() {
 }
 
 void terminal_beep() {
+  CursesGuard guard;
   if (t.active) ::beep();
 }
 

@@ -15,9 +15,13 @@ void drop_alternate_screen() {
   exit_ca_mode = nullptr;
 }
 
-bool terminal_can_blink() { return enter_blink_mode != nullptr; }
+bool terminal_can_blink() {
+  return enter_blink_mode != nullptr;
+}
 
-void send_raw(const char* seq) { putp(seq); }
+void send_raw(const char* seq) {
+  putp(seq);
+}
 
 // The key code ncurses gives the key whose terminfo capability is cap
 // ("kRIT5"), or 0 when the terminal has no such key.
@@ -40,7 +44,9 @@ std::string cap_string(const char* name) {
 
 // Painting outside ncurses relies on the ANSI cursor address of every
 // terminal of today; others are painted only by ncurses.
-bool ansi_cursor_addressing() { return cap_string("cup") == "\033[%i%p1%d;%p2%dH"; }
+bool ansi_cursor_addressing() {
+  return cap_string("cup") == "\033[%i%p1%d;%p2%dH";
+}
 
 // The sequence that sets these attributes from scratch.
 std::string attribute_string(int fg, int bg, bool colour, bool bold, bool blink, bool reverse,

@@ -141,13 +141,14 @@ std::string correction_text(const Report& r) {
 }
 
 std::string table_heading() {
-  return fit(" Ser. " + fit("Kind", 13) + "OTUs " + fit("Corr.", 8) + fit("S", 12) +
-                 fit("D \xF1 sD", 18) + fit("Conf.", 8) + fit("Signif.", 8) + "Dt",
+  return fit(" Ser. " + fit("Kind", 13) + "OTUs " + fit("Corr.", 8) + fit("S", 11) +
+                 fit("D \xF1 sD", 18) + fit("Conf.", 8) + fit("Signif.", 9) + "Dt",
              80);
 }
 
-// Columns: mark 1, serial 4, kind 12, OTUs 4, correction 7, S 11, D ± sD 17,
-// confidence 7, significance 7, Dt 3.
+// Columns, each but the last followed by a blank: mark 1 (no blank),
+// serial 4, kind 12, OTUs 4, correction 7, S 10, D ± sD 17, confidence 7,
+// significance 8, Dt 2.
 std::string table_line(const ReportRow& row) {
   std::string s = " ";
   s += row.serial >= 0 ? fmt("%04.0f", row.serial) : std::string("----");
@@ -157,17 +158,17 @@ std::string table_line(const ReportRow& row) {
   s += fit(kind_text(r.kind), 12) + ' ';
   s += fmt("%4.0f", r.n) + ' ';
   s += fit(correction_text(r), 7) + ' ';
-  s += r.has_sum ? fit(fmt("%.6f", r.sum), 11) : fit("-", 11);
+  s += r.has_sum ? fit(fmt("%.6f", r.sum), 10) : fit("-", 10);
   s += ' ';
   if (r.kind == ReportKind::Candidate && r.has_d) {
     std::string d = fmt("%.5f", r.d) + "\xF1";
     d += r.d_untested ? std::string("?") : fmt("%.5f", r.sd);
     s += fit(d, 18);
     if (r.d_untested) {
-      s += fit("-", 8) + fit("untested", 8);
+      s += fit("-", 8) + fit("untested", 9);
     } else {
       s += fit(fmt("%.2f%%", r.prob), 8);
-      s += fit(r.non_significant ? "no " + fmt("%.0f%%", r.significance) : std::string("yes"), 8);
+      s += fit(r.non_significant ? "no " + fmt("%.0f%%", r.significance) : std::string("yes"), 9);
     }
     s += r.has_dt ? std::to_string(r.dt) : std::string("-");
   }

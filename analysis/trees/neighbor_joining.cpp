@@ -125,13 +125,16 @@ int NJ_tree() {
       const int j = rows[a];
       const float* dj = d[j].data();
       const double rj = priced[j];
-      const double least = smallest_S(dj, priced.data(), rj, r2, j + 1, n);
-      if (!(least <= best)) continue;
-      int k = n - 1;
-      while (k > j && !(r2 * dj[k] - rj - priced[k] == least)) --k;
-      best = least;
-      c1 = j;
-      c2 = k;
+      // Only a row that can take over is scanned pair by pair.
+      if (!(smallest_S(dj, priced.data(), rj, r2, j + 1, n) <= best)) continue;
+      for (int k = j + 1; k < n; ++k) {
+        const double s = r2 * dj[k] - rj - priced[k];
+        if (s <= best) {
+          best = s;
+          c1 = j;
+          c2 = k;
+        }
+      }
     }
 
     // The merged row is the plain mean; d[c1][c2] is deliberately not taken off.

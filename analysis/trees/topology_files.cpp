@@ -51,7 +51,7 @@ int write_TT(int type) {
     line.clear();
     for (int i = 0; i < n; ++i) {
       line += ' ';
-      line += static_cast<char>('0' + branch[r][i]);
+      line += std::to_string(branch[r][i]);
     }
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), f);

@@ -87,7 +87,7 @@ inline std::vector<int> beyond(const std::vector<std::vector<int>>& adj, int n, 
 }
 
 // Side codes of the tree into the (allocated) branch matrix; `flip` swaps the
-// roles of the codes to give another labelling of the same tree.
+// codes to give another labelling of the same tree.
 inline void put_tree(int n, const Edges& e, unsigned flip = 0) {
   auto adj = adjacency(n, e);
   for (int r = 0; r < n; ++r) {
@@ -97,6 +97,8 @@ inline void put_tree(int n, const Edges& e, unsigned flip = 0) {
     for (int x : adj[w])
       if (x != r) o.push_back(x);
     if (flip & (1u << (r % 8))) std::swap(o[0], o[1]);
+    // The other OTU of a cherry is always code 2 (the search counts cherries so).
+    if (o[1] < n && o[0] >= n) std::swap(o[0], o[1]);
     fen::branch[r][r] = 1;
     for (int x : beyond(adj, n, w, o[0])) fen::branch[r][x] = 2;
     for (int x : beyond(adj, n, w, o[1])) fen::branch[r][x] = 3;
@@ -104,12 +106,14 @@ inline void put_tree(int n, const Edges& e, unsigned flip = 0) {
   int row = n;
   for (auto [u, v] : e) {
     if (u < n || v < n) continue;
-    if (flip & (1u << ((row + 3) % 8))) std::swap(u, v);
+    if (flip & (1u << (row % 8))) std::swap(u, v);
     std::vector<int> ou, ov;
     for (int x : adj[u])
       if (x != v) ou.push_back(x);
     for (int x : adj[v])
       if (x != u) ov.push_back(x);
+    if (flip & (1u << ((row + 3) % 8))) std::swap(ou[0], ou[1]);
+    if (flip & (1u << ((row + 5) % 8))) std::swap(ov[0], ov[1]);
     auto& b = fen::branch[row];
     for (int x : beyond(adj, n, u, ou[0])) b[x] = 1;
     for (int x : beyond(adj, n, u, ou[1])) b[x] = 2;

@@ -30,6 +30,27 @@ TEST(TreesNJ, FourOtusFollowTheTieAndTheFinishingPass) {
             (std::vector<std::string>{"1233", "2133", "3312", "3321", "4312"}));
 }
 
+// The two other splits of four OTUs: the later pair of the tie is joined,
+// (1,3) or (1,2), and OTU 0 ends with code 4 in the interior row.
+TEST(TreesNJ, FourOtusOtherSplits) {
+  struct Case {
+    std::vector<std::vector<double>> d;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {{{0, 5, 1, 5}, {5, 0, 5, 2}, {1, 5, 0, 5}, {5, 2, 5, 0}},
+       {"1323", "3132", "2313", "3231", "4132"}},
+      {{{0, 5, 5, 1}, {5, 0, 2, 5}, {5, 2, 0, 5}, {1, 5, 5, 0}},
+       {"1332", "3123", "3213", "2331", "4123"}},
+  };
+  for (const Case& c : cases) {
+    start_state(4);
+    put_distances(c.d);
+    build_nj();
+    EXPECT_EQ(treetest::branch_rows(), c.rows);
+  }
+}
+
 // Equal distances everywhere: every pair ties in every cycle, so each
 // cycle joins the last pair of the scan. Worked by hand from the steps.
 TEST(TreesNJ, EqualDistancesJoinTheLastPairScanned) {

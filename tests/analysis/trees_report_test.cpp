@@ -71,6 +71,18 @@ TEST(TreesReport, WorkedCaseByteForByte) {
   EXPECT_TRUE(Le.empty() && Sd.empty());
 }
 
+// A report of an earlier run whose name differs only in case is replaced,
+// not doubled.
+TEST(TreesReport, EarlierReportIsReplaced) {
+  TempFolder dir;
+  dir.file("WORK0000.TRE", "old report");
+  worked_case(dir.path() + "/WORKED.DIS");
+  ASSERT_EQ(save_detailed_tree(), 1);
+  EXPECT_EQ(slurp(dir.path() + "/WORK0000.TRE"),
+            slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/WORK0000.tre"));
+}
+
 // A candidate report takes the next serial and leaves S_ME and the lower
 // triangle alone.
 TEST(TreesReport, CandidateTakesTheNextSerialAndKeepsTheMETree) {
@@ -363,6 +375,22 @@ TEST(TreesReportDeathTest, ReportThatCannotBeCreatedIsReported) {
                                return 7;
                              }),
               testing::ExitedWithCode(3), "");
+}
+
+// A branch matrix that is no tree gets no report (its parents cannot be
+// named), and the user is told.
+TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
+  TempFolder dir;
+  EXPECT_EXIT(headless_child(dir, "snap box Enter",
+                             [&] {
+                               worked_case(dir.path() + "/WORKED.DIS");
+                               put_branch({"1233", "2133", "3312", "3321", "1122"});
+                               return save_detailed_tree() == 0 && number_of_saved_trees == 0 ? 7
+                                                                                              : 8;
+                             }),
+              testing::ExitedWithCode(7), "");
+  EXPECT_FALSE(fs::exists(dir.path() + "/WORK0000.tre"));
+  EXPECT_NE(slurp(dir.path() + "/screen.txt").find("Incorrect tree structure"), std::string::npos);
 }
 
 // Serial 9999 is the last: later reports would take an earlier one's name,

@@ -39,7 +39,7 @@ start_probe() {
   tm kill-session -t t 2>/dev/null
   rm -f "$work/pid"
   tm new-session -d -s t -x 100 -y 30 \
-    "sh -c 'echo \$\$ >$work/pid; exec env TERM=$term $probe $args'; echo EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo; sleep 60" \; \
+    "trap : INT; sh -c 'echo \$\$ >$work/pid; exec env TERM=$term $probe $args'; echo EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo; sleep 60" \; \
     set-option -g escape-time 0
 }
 start_probe
@@ -101,11 +101,31 @@ wait_for "EXITED 143"
 screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after SIGTERM: $(screen_text)"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on after SIGTERM"
 
+# Ctrl+C ends the program, the terminal restored.
+start_probe
+wait_for "platform probe" || exit 1
+tm send-keys -t t C-c
+wait_for "EXITED 130"
+screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after Ctrl+C"
+
 # Long work that never looks at the keyboard still shows its progress.
 start_probe busy 1500
 wait_for "working 3"
 wait_for "working 8"
 wait_for "work done"
+
+# A status line written right after another and then left alone during long
+# work still shows, in its colours; the screen is right after the work too.
+start_probe burst
+wait_for "step two"
+tm capture-pane -e -p -t t | grep -q $'\e\\[93m\e\\[44mstep two' ||
+  fail "step two not in yellow on blue: $(tm capture-pane -e -p -t t | grep step | cat -v)"
+screen_text | grep -q "burst done" && fail "the work ended before its status line showed"
+wait_for "burst done"
+screen_text | grep -q "^step one" || fail "after the work: $(screen_text | sed -n 3p)"
+tm send-keys -t t x
+wait_for "#1 key ch=78"
+tm send-keys -t t q
 
 # A child gets the terminal and gives it back; the screen is painted again.
 start_probe run "$(dirname "$probe")/platform_probe" child
@@ -113,6 +133,14 @@ wait_for "child probe"
 tm send-keys -t t k
 wait_for "child status 0"
 wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+tm send-keys -t t q
+# Ctrl+C in the child ends the child only.
+start_probe run "$(dirname "$probe")/platform_probe" child
+wait_for "child probe"
+tm send-keys -t t C-c
+wait_for "child status 130"
+tm send-keys -t t x
+wait_for "#1 key ch=78"
 # A missing program: the plain message until a key, then the screen as it was.
 tm send-keys -t t q
 start_probe run no_such_program_here

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/key_script.h"
+
+#include <gtest/gtest.h>
 
 namespace plat {
 namespace {
@@ -80,7 +80,7 @@ TEST(KeyScriptParser, TypedAheadMarks) {
 
 TEST(KeyScriptParser, FaultsNameTheLine) {
   const char* bad[] = {"Enter\nFoo", "press X 1 1", "click 80 0", "move 1", "\"open",
-                       "!click 1 1", "snap", "!0:Esc", "Ctrl+"};
+                       "!click 1 1", "snap",        "!0:Esc",     "Ctrl+"};
   for (const char* text : bad) {
     std::vector<ScriptItem> items;
     std::string error;
@@ -106,8 +106,8 @@ TEST(KeyScriptQueue, PlainItemHidesEverythingFromTests) {
   ScriptItem item;
   ASSERT_TRUE(r.q.take(item, r.w));
   EXPECT_EQ(item.key.ch, 0x0D);
-  EXPECT_TRUE(r.q.test(r.w));   // !Esc now at the head
-  EXPECT_TRUE(r.q.test(r.w));   // still waiting until taken
+  EXPECT_TRUE(r.q.test(r.w));  // !Esc now at the head
+  EXPECT_TRUE(r.q.test(r.w));  // still waiting until taken
   ASSERT_TRUE(r.q.take(item, r.w));
   EXPECT_EQ(item.key.ch, 0x1B);
   EXPECT_FALSE(r.q.test(r.w));

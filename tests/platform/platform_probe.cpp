@@ -7,6 +7,8 @@
 //   platform_probe nomouse    turns mouse reporting off first
 //   platform_probe busy MS    works MS milliseconds without looking at the keyboard,
 //                             writing its progress on row 2
+//   platform_probe burst      two quick writes, then long work with no write at all,
+//                             then the first write's text again
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +107,17 @@ int main(int argc, char** argv) {
       put(0, 2, "working " + std::to_string(ms / 100) + "    ", 0x07);
     }
     put(0, 2, "work done      ", 0x07);
+  } else if (mode == "burst") {
+    using Clock = std::chrono::steady_clock;
+    plat::flush();
+    put(0, 2, "step one", 0x1E);  // painted at once: the last paint is old
+    put(0, 2, "step two", 0x1E);  // too soon after: painted by the timer
+    auto until = Clock::now() + std::chrono::milliseconds(1500);
+    volatile double sink = 0;
+    while (Clock::now() < until)
+      for (int i = 0; i < 20000; ++i) sink = sink + i * 0.5;
+    put(0, 2, "step one", 0x1E);
+    put(30, 2, "burst done", 0x07);
   } else if (mode == "line") {
     plat::set_cursor(0, 12);
     plat::console_printf("Name %s: ", "please");

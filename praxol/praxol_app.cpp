@@ -1,0 +1,420 @@
+#include "praxol/praxol_app.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "praxol/tree_export.h"
+#include "uikit/us_flist.h"
+
+namespace praxol {
+
+namespace {
+
+constexpr uint8_t kHeadAttr = 0x1F, kRowAttr = 0x30, kBarAttr = 0x1F, kBadAttr = 0x34,
+                  kBadBarAttr = 0x1C, kStatusAttr = 0x70, kHelpAttr = 0x10, kHelpHot = 0x1F,
+                  kChosenAttr = 0x4F;
+constexpr int kEsc = 27, kEnter = 13;
+constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F,
+              kPgUp = 0x49, kPgDn = 0x51;
+
+const char kPattern[] = "\xB0";
+const char kBanner[] =
+    "  \aP\aR\aA\aX\aO\aL   standard errors of branch lengths            (c) 2026 VORNEX team";
+const char kTableHelp[] =
+    " \aEnter open  \aS sort by S/serial  \x18\x19 PgUp PgDn Home End move  \aEsc quit";
+const char kTreeHelp1[] =
+    " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC confidence level  \aR re-root  \aM midpoint";
+const char kTreeHelp2[] = " \aN Newick file (.nwk)  \aW write to PRAXOL.OUT  \aEsc back to the table";
+const char kChooseHelp[] = " \x18\x19 choose a branch  \aEnter root on it  \aEsc cancel";
+
+// One screen row from text (code page 437); byte 7 gives the next
+// character the `hot` attribute.
+void put_row(int y, const std::string& text, uint8_t attr, uint8_t hot) {
+  std::vector<plat::Cell> cells(plat::kCols, plat::Cell{' ', attr});
+  std::size_t c = 0;
+  bool mark = false;
+  for (char ch : text) {
+    if (ch == kit::kMarker) {
+      mark = true;
+      continue;
+    }
+    if (c >= cells.size()) break;
+    cells[c++] = plat::Cell{static_cast<uint8_t>(ch), mark ? hot : attr};
+    mark = false;
+  }
+  plat::write_rect(0, y - 1, plat::kCols - 1, y - 1, cells);
+}
+
+void put_row(int y, const std::string& text, uint8_t attr) { put_row(y, text, attr, attr); }
+
+std::string fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+// The last `w` characters of a long path, after a mark.
+std::string path_end(const std::string& p, std::size_t w) {
+  return p.size() <= w ? p : "\xAE" + p.substr(p.size() - (w - 1));
+}
+
+// A fresh press of the left (or right) button; releases are no command.
+bool pressed(const int* st) { return st[0] == 1 && (st[1] & 3) != 0; }
+
+// ---- table ----------------------------------------------------------------
+
+struct Table {
+  ReportSet* set = nullptr;
+  std::vector<int> order;
+  std::vector<int> smallest;
+  bool by_sum = false;
+  int bar = 0;  // position in order
+  int top = 0;
+  std::string message;
+};
+
+constexpr int kTableRows = kTableLastRow - kTableFirstRow + 1;
+
+void draw_table(const Table& t) {
+  const std::string shown = t.set->stem.empty() && t.set->rows.size() == 1
+                                ? t.set->rows[0].path
+                                : t.set->folder + "/" + t.set->stem + "????.tre";
+  put_row(1, "  PRAXOL  " + path_end(shown, 68), kHelpAttr);
+  // Arrows where more rows lie above or below; a press on either row scrolls.
+  std::string heading = table_heading();
+  if (t.top > 0) heading[0] = '\x18';
+  put_row(2, heading, kHeadAttr);
+  for (int i = 0; i < kTableRows; ++i) {
+    const int k = t.top + i;
+    if (k >= static_cast<int>(t.order.size())) {
+      put_row(kTableFirstRow + i, "", kRowAttr);
+      continue;
+    }
+    const int index = t.order[k];
+    const ReportRow& row = t.set->rows[index];
+    std::string line = table_line(row);
+    if (std::find(t.smallest.begin(), t.smallest.end(), index) != t.smallest.end())
+      line[0] = '\x10';
+    const bool bad = row.report.error != 0;
+    const bool on = k == t.bar;
+    put_row(kTableFirstRow + i, line, on ? (bad ? kBadBarAttr : kBarAttr) : (bad ? kBadAttr : kRowAttr));
+  }
+  std::string status = t.message;
+  if (status.empty()) {
+    status = " " + std::to_string(t.set->rows.size()) + " report(s), sorted by " +
+             (t.by_sum ? "S" : "serial") + "; \x10 marks the smallest S";
+  }
+  status.resize(79, ' ');
+  const bool more = t.top + kTableRows < static_cast<int>(t.order.size());
+  put_row(24, status + (more ? "\x19" : " "), kStatusAttr);
+  put_row(25, kTableHelp, kHelpAttr, kHelpHot);
+}
+
+void move_bar(Table& t, int to) {
+  const int n = static_cast<int>(t.order.size());
+  t.bar = std::clamp(to, 0, std::max(0, n - 1));
+  if (t.bar < t.top) t.top = t.bar;
+  if (t.bar >= t.top + kTableRows) t.top = t.bar - kTableRows + 1;
+}
+
+void sort_table(Table& t) {
+  const int index = t.order.empty() ? -1 : t.order[t.bar];
+  t.order = table_order(*t.set, t.by_sum);
+  const auto it = std::find(t.order.begin(), t.order.end(), index);
+  move_bar(t, it == t.order.end() ? 0 : static_cast<int>(it - t.order.begin()));
+}
+
+void open_row(Table& t) {
+  if (t.order.empty()) return;
+  const ReportRow& row = t.set->rows[t.order[t.bar]];
+  if (row.report.error) {
+    plat::beep();
+    t.message = " " + row.file + " cannot be opened: " + std::string(report_error_text(row.report.error));
+    return;
+  }
+  run_tree(row);
+  t.message.clear();
+}
+
+// ---- phylogram --------------------------------------------------------------
+
+struct TreeView {
+  const ReportRow* row = nullptr;
+  RootPlace root;
+  double threshold = 95.0;
+  Phylogram pg;
+  int left = 0, top = 0;
+  bool choosing = false;
+  int segment = 0;
+  std::string message;
+};
+
+constexpr int kPageRows = kPageLastRow - kPageFirstRow + 1;
+
+std::string tree_title(const ReportRow& row) {
+  const Report& r = row.report;
+  std::string s = "  " + row.file + "  " + kind_text(r.kind) + "  " + std::to_string(r.n) + " OTUs";
+  if (r.has_sum) s += "  S = " + fmt("%.6f", r.sum);
+  return s;
+}
+
+void clamp_view(TreeView& v) {
+  v.top = std::clamp(v.top, 0, std::max(0, v.pg.height - kPageRows));
+  v.left = std::clamp(v.left, 0, std::max(0, v.pg.width - plat::kCols));
+}
+
+void redraw_tree(TreeView& v) {
+  v.pg = draw_phylogram(v.row->report, v.root, v.threshold);
+  v.segment = std::clamp(v.segment, 0, std::max(0, static_cast<int>(v.pg.segments.size()) - 1));
+  clamp_view(v);
+}
+
+void show_segment(TreeView& v) {
+  if (v.pg.segments.empty()) return;
+  const Segment& s = v.pg.segments[v.segment];
+  if (s.row < v.top) v.top = s.row;
+  if (s.row >= v.top + kPageRows) v.top = s.row - kPageRows + 1;
+  if (s.from < v.left) v.left = std::max(0, s.from - 2);
+  if (s.to >= v.left + plat::kCols) v.left = s.to - plat::kCols + 3;
+  clamp_view(v);
+}
+
+std::string segment_text(const TreeView& v) {
+  const Report& r = v.row->report;
+  const ReportBranch& b = r.branches[v.pg.segments[v.segment].branch];
+  std::string s = " Branch " + std::to_string(b.child);
+  if (b.child <= r.n) s += " (" + r.names[b.child - 1] + ")";
+  s += ": " + fmt("%.6f", b.length);
+  if (b.kind == ConfKind::Level || b.kind == ConfKind::Roughly || b.kind == ConfKind::Unknown)
+    s += " \xF1 " + fmt("%.6f", b.se);
+  const std::string label = confidence_label(b);
+  if (!label.empty()) s += "  " + label + (label == "?" ? "" : "%");
+  return s;
+}
+
+void draw_tree(const TreeView& v) {
+  put_row(1, tree_title(*v.row), kHelpAttr);
+  for (int i = 0; i < kPageRows; ++i) {
+    std::vector<plat::Cell> cells(plat::kCols, plat::Cell{' ', kPageAttr});
+    const int y = v.top + i;
+    if (y < v.pg.height)
+      for (int c = 0; c < plat::kCols && v.left + c < v.pg.width; ++c) cells[c] = v.pg.at(v.left + c, y);
+    if (v.choosing && !v.pg.segments.empty()) {
+      const Segment& s = v.pg.segments[v.segment];
+      if (s.row == y)
+        for (int c = s.from; c <= s.to; ++c)
+          if (c - v.left >= 0 && c - v.left < plat::kCols) cells[c - v.left].attr = kChosenAttr;
+    }
+    plat::write_rect(0, kPageFirstRow - 1 + i, plat::kCols - 1, kPageFirstRow - 1 + i, cells);
+  }
+  std::string status = v.message;
+  if (v.choosing)
+    status = segment_text(v);
+  else if (status.empty())
+    status = " Root: " + std::string(v.root.midpoint ? "midpoint" : "chosen branch") +
+             "   weak below " + fmt("%.0f", v.threshold) + "%   page " + std::to_string(v.pg.width) +
+             " x " + std::to_string(v.pg.height) + ", from column " + std::to_string(v.left + 1) +
+             ", row " + std::to_string(v.top + 1);
+  put_row(23, status, kStatusAttr);
+  if (v.choosing) {
+    put_row(24, kChooseHelp, kHelpAttr, kHelpHot);
+    put_row(25, "", kHelpAttr);
+  } else {
+    put_row(24, kTreeHelp1, kHelpAttr, kHelpHot);
+    put_row(25, kTreeHelp2, kHelpAttr, kHelpHot);
+  }
+}
+
+void start_choosing(TreeView& v) {
+  if (v.pg.segments.empty()) return;
+  v.choosing = true;
+  v.segment = 0;
+  for (std::size_t i = 0; i < v.pg.segments.size(); ++i)
+    if (v.pg.segments[i].branch == v.root.branch) {
+      v.segment = static_cast<int>(i);
+      break;
+    }
+  show_segment(v);
+}
+
+// Keys while a branch is being chosen for the root.
+void choose_key(TreeView& v, const int* st) {
+  const int n = static_cast<int>(v.pg.segments.size());
+  if (st[1] == kEsc) {
+    v.choosing = false;
+  } else if (st[1] == kEnter) {
+    v.choosing = false;
+    v.root = branch_root(v.row->report, v.pg.segments[v.segment].branch);
+    redraw_tree(v);
+    v.message.clear();
+  } else if (st[1] == 0 && (st[2] == kUp || st[2] == kDown || st[2] == kHome || st[2] == kEnd ||
+                            st[2] == kPgUp || st[2] == kPgDn)) {
+    const int step = st[2] == kUp ? -1 : st[2] == kDown ? 1 : st[2] == kPgUp ? -kPageRows / 2
+                   : st[2] == kPgDn ? kPageRows / 2 : st[2] == kHome ? -n : n;
+    v.segment = std::clamp(v.segment + step, 0, n - 1);
+    show_segment(v);
+  } else {
+    plat::beep();
+  }
+}
+
+void tree_key(TreeView& v, const int* st, bool& done) {
+  const Report& r = v.row->report;
+  v.message.clear();
+  if (st[1] == 0) {
+    switch (st[2]) {
+      case kUp: --v.top; break;
+      case kDown: ++v.top; break;
+      case kLeft: v.left -= 8; break;
+      case kRight: v.left += 8; break;
+      case kPgUp: v.top -= kPageRows; break;
+      case kPgDn: v.top += kPageRows; break;
+      case kHome: v.top = v.left = 0; break;
+      case kEnd: v.top = v.pg.height; v.left = 0; break;
+      default: plat::beep();
+    }
+    clamp_view(v);
+    return;
+  }
+  switch (st[1]) {
+    case kEsc:
+      done = true;
+      return;
+    case 'c':
+    case 'C':
+      v.threshold = next_threshold(v.threshold);
+      redraw_tree(v);
+      return;
+    case 'r':
+    case 'R':
+      start_choosing(v);
+      return;
+    case 'm':
+    case 'M':
+      v.root = midpoint_root(r);
+      redraw_tree(v);
+      return;
+    case 'n':
+    case 'N': {
+      const std::string path = newick_path(v.row->path);
+      v.message = write_newick(path, newick_text(r, v.root)) ? " Newick written to " + path_end(path, 60)
+                                                              : " Cannot write " + path_end(path, 60);
+      return;
+    }
+    case 'w':
+    case 'W': {
+      std::string title = "PRAXOL  " + v.row->path + "  " + kind_text(r.kind);
+      if (r.has_sum) title += "  S = " + fmt("%.6f", r.sum);
+      v.message = append_picture(kPictureFile, title, v.pg)
+                      ? std::string(" Phylogram appended to ") + kPictureFile
+                      : std::string(" Cannot write ") + kPictureFile;
+      return;
+    }
+    default:
+      plat::beep();
+  }
+}
+
+}  // namespace
+
+double next_threshold(double t) {
+  for (double level : {50.0, 80.0, 90.0, 95.0, 99.0})
+    if (level > t + 1e-9) return level;
+  return 50.0;
+}
+
+void run_tree(const ReportRow& row) {
+  TreeView v;
+  v.row = &row;
+  v.root = midpoint_root(row.report);
+  redraw_tree(v);
+  bool done = false;
+  while (!done) {
+    draw_tree(v);
+    const int* st = kit::GetAll();
+    if (st[0] != 0) continue;  // the mouse has nothing to do on the page
+    if (v.choosing)
+      choose_key(v, st);
+    else
+      tree_key(v, st, done);
+  }
+}
+
+void run_table(ReportSet& set) {
+  Table t;
+  t.set = &set;
+  t.smallest = smallest_sum_rows(set);
+  t.order = table_order(set, false);
+  for (;;) {
+    draw_table(t);
+    const int* st = kit::GetAll();
+    if (st[0] == 1) {
+      if (!pressed(st)) continue;
+      const int y = st[3] + 1;  // kit row
+      t.message.clear();
+      if (y == 2) {
+        move_bar(t, t.bar - 1);
+      } else if (y == 24) {
+        move_bar(t, t.bar + 1);
+      } else if (y >= kTableFirstRow && y <= kTableLastRow) {
+        const int k = t.top + y - kTableFirstRow;
+        if (k >= static_cast<int>(t.order.size())) continue;
+        // A first press puts the bar on a row, a press on the bar opens it.
+        if (k == t.bar && (st[1] & 1))
+          open_row(t);
+        else
+          move_bar(t, k);
+      }
+      continue;
+    }
+    t.message.clear();
+    if (st[1] == 0) {
+      switch (st[2]) {
+        case kUp: move_bar(t, t.bar - 1); break;
+        case kDown: move_bar(t, t.bar + 1); break;
+        case kPgUp: move_bar(t, t.bar - kTableRows); break;
+        case kPgDn: move_bar(t, t.bar + kTableRows); break;
+        case kHome: move_bar(t, 0); break;
+        case kEnd: move_bar(t, static_cast<int>(t.order.size()) - 1); break;
+        default: plat::beep();
+      }
+      continue;
+    }
+    switch (st[1]) {
+      case kEsc:
+        return;
+      case kEnter:
+        open_row(t);
+        break;
+      case 's':
+      case 'S':
+        t.by_sum = !t.by_sum;
+        sort_table(t);
+        break;
+      default:
+        plat::beep();
+    }
+  }
+}
+
+void run_praxol() {
+  kit::initial(kPattern, kBanner, kTableHelp);
+  std::string chosen = "*.TRE";
+  kit::dirtab1(chosen);
+  if (chosen.empty()) {
+    kit::textcolor(7);
+    kit::textbackground(0);
+    kit::clrscr();
+    plat::exit_program(1);
+  }
+  put_row(24, " Reading the reports ...", kStatusAttr);
+  ReportSet set = load_report_set(chosen);
+  run_table(set);
+  kit::textcolor(7);
+  kit::textbackground(0);
+  kit::clrscr();
+  plat::exit_program(0);
+}
+
+}  // namespace praxol

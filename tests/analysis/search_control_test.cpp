@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/input/distance_matrix_file.h"
+#include "analysis/search/neighbourhoods.h"
+#include "analysis/search/search_control.h"
+#include "analysis/trees/neighbor_joining.h"
+#include "analysis/trees/topology_files.h"
+#include "platform/platform.h"
+#include "tests/analysis/search_support.h"
+
+namespace {
+
+using namespace searchtest;
+
+void write_matrix(const Folder& dir) {
+  std::FILE* f = std::fopen(dir.file("data.DIS").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fen::name_set = "search test";
+  ASSERT_TRUE(fen::write_distance_to(f));
+  std::fclose(f);
+}
+
+// The distance-matrix search: adopt, distance 2, distance 4, until neither
+// finds a better tree.
+void search_to_the_end() {
+  for (;;) {
+    fen::ripulitura();
+    int r = fen::look_for_dt_2();
+    ASSERT_NE(r, 2);
+    if (r == 1) continue;
+    r = fen::look_for_dt_4();
+    ASSERT_NE(r, 2);
+    if (r == 1) continue;
+    return;
+  }
+}
+
+TEST(SearchControl, EndsAtATreeNoNeighbourBeats) {
+  std::mt19937 rng(2026);
+  for (int n : {6, 7}) {
+    const auto trees = all_trees(n);
+    for (int round = 0; round < 4; ++round) {
+      Folder dir;
+      ASSERT_TRUE(plat::init_script(""));
+      start(n, dir);
+      fen::OnlyMatrix = 1;
+      fen::VarType = 4;
+      auto pick = [&] { return trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)]; };
+      put_d(noisy_distances(n, pick(), rng, 0.08));
+      write_matrix(dir);
+      put_tree(n, pick(), static_cast<unsigned>(rng()));
+      search_to_the_end();
+      ASSERT_EQ(inconsistency(), "");
+      const SplitSet found = splits_now();
+      const double s_found = S_of_branch();
+      EXPECT_NEAR(s_found, fen::S_ME, 1e-4);
+      int neighbours = 0;
+      for (const Edges& t : trees) {
+        put_tree(n, t);
+        const int dd = distance(splits_now(), found);
+        if (dd != 2 && dd != 4) continue;
+        ++neighbours;
+        EXPECT_GE(S_of_branch(), s_found - 1e-5) << "n " << n << " round " << round;
+      }
+      EXPECT_GT(neighbours, 0);
+    }
+  }
+}
+
+TEST(SearchControl, NJTreeCountsItsDistanceFourNeighbourhood) {
+  std::mt19937 rng(5);
+  for (int n : {7, 8}) {
+    const auto trees = all_trees(n);
+    for (int round = 0; round < 3; ++round) {
+      Folder dir;
+      start(n, dir);
+      put_d(noisy_distances(n, trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)], rng, 0.1));
+      fen::grab_NJ();
+      fen::NJ_tree();
+      fen::free_NJ();
+      ASSERT_EQ(inconsistency(), "");
+      const SplitSet nj = splits_now();
+      size_t want = 0;
+      for (const Edges& t : trees) want += distance(splits_of(n, t), nj) == 4 ? 1 : 0;
+      fen::find_total();
+      EXPECT_EQ(static_cast<size_t>(fen::Total), want);
+    }
+  }
+}
+
+TEST(SearchControl, CatalogueDeletionStopsAtTheTwentiethMiss) {
+  Folder dir;
+  fen::reset_analysis_state();
+  fen::Imechko = dir.file("Data.SET");
+  // Misses at 6..42 are nineteen; 46 is the twentieth, so 48 survives.
+  for (const char* ext : {"000", "004", "044", "048", "NJ"}) dir.write(std::string("Data.") + ext, "x\r\n");
+  dir.write("data.002", "x\r\n");  // another case of the name
+  fen::kill_the_witnesses();
+  for (const char* gone : {"Data.000", "data.002", "Data.004", "Data.044"})
+    EXPECT_FALSE(fs::exists(dir.file(gone))) << gone;
+  EXPECT_TRUE(fs::exists(dir.file("Data.048")));
+  EXPECT_TRUE(fs::exists(dir.file("Data.NJ")));
+}
+
+TEST(SearchControl, PollConsumesEveryKey) {
+  struct Case {
+    const char* script;
+    int want;
+  };
+  const Case cases[] = {{"", 0}, {"!Esc y", 1}, {"!Esc n", 0}, {"!x", 0}, {"!Enter", 0}, {"!Esc Y", 1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat::init_script(c.script));
+    EXPECT_EQ(fen::postoi(), c.want) << c.script;
+    EXPECT_FALSE(plat::key_waiting()) << c.script;
+  }
+  // A key not yet typed ahead is not waiting: no question, nothing read.
+  ASSERT_TRUE(plat::init_script("!3:Esc y"));
+  EXPECT_EQ(fen::postoi(), 0);
+  EXPECT_EQ(fen::postoi(), 0);
+  EXPECT_EQ(fen::postoi(), 1);
+}
+
+TEST(SearchControl, AdoptionMakesTheReference) {
+  Folder dir;
+  ASSERT_TRUE(plat::init_script(""));
+  std::mt19937 rng(9);
+  const Edges tree = all_trees(5)[7];
+  start(5, dir);
+  fen::OnlyMatrix = 1;
+  fen::VarType = 4;
+  put_d(noisy_distances(5, tree, rng, 0.0));
+  write_matrix(dir);
+  put_tree(5, tree);
+  dir.write("data.004", "stale\r\n");
+  fen::Dt_2_Done = fen::Dt_4_Done = 1;
+  fen::number_of_examined_trees = fen::number_of_good_trees = 9;
+  fen::ripulitura();
+  EXPECT_FALSE(fs::exists(dir.file("data.004")));
+  EXPECT_TRUE(fs::exists(dir.file("data.000")));
+  EXPECT_TRUE(fs::exists(dir.file("data.ME")));
+  EXPECT_EQ(fen::Dt_2_Done, 0);
+  EXPECT_EQ(fen::Dt_4_Done, 0);
+  EXPECT_EQ(fen::number_of_examined_trees, 1);
+  EXPECT_EQ(fen::number_of_good_trees, 1);
+  EXPECT_EQ(fen::FirstTree, 0);
+  EXPECT_EQ(fen::number_of_saved_trees, 1);
+  EXPECT_NEAR(fen::S_ME, S_of_branch(), 1e-5);
+}
+
+}  // namespace

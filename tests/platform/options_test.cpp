@@ -1,0 +1,143 @@
+// Start-up options and the drive table they build; init runs once, so this
+// is a program of its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+// Each test runs in a process of its own; both start the layer the same way.
+struct Start {
+  fs::path dir;
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  int argc = 0;
+};
+
+Start& start() {
+  static Start* s = [] {
+    auto* st = new Start;
+    st->dir = fs::temp_directory_path() / ("plat_opts_" + std::to_string(getpid()));
+    fs::remove_all(st->dir);
+    fs::create_directories(st->dir / "sub");
+    std::ofstream(st->dir / "keys") << "Enter\n";
+    st->args = {"prog",
+                "--keys=" + (st->dir / "keys").string(),
+                "data.set",
+                "--drive=d:" + st->dir.string(),
+                "--drive=A:" + (st->dir / "no_such_diskette").string(),
+                "--no-mouse",
+                "--screen-attrs",
+                "--something-else",
+                "--child-keys=kid"};
+    for (std::string& a : st->args) st->argv.push_back(a.data());
+    st->argv.push_back(nullptr);
+    st->argc = static_cast<int>(st->args.size());
+    init(st->argc, st->argv.data());
+    return st;
+  }();
+  return *s;
+}
+
+class Cleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(start().dir); }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
+
+TEST(Options, TakenOutOfTheCommandLineAndDrivesAdded) {
+  Start& st = start();
+  const fs::path& dir = st.dir;
+  int argc = st.argc;
+  char** argv = st.argv.data();
+  ASSERT_EQ(argc, 3);
+  EXPECT_STREQ(argv[0], "prog");
+  EXPECT_STREQ(argv[1], "data.set");
+  EXPECT_STREQ(argv[2], "--something-else");
+  EXPECT_EQ(argv[3], nullptr);
+  EXPECT_TRUE(headless());
+  EXPECT_FALSE(mouse_present());
+
+  std::string root = fs::canonical(dir).string();
+  ASSERT_TRUE(drive_exists(3));
+  EXPECT_EQ(drive_root(3), root);
+  EXPECT_FALSE(drive_is_floppy(3));
+  EXPECT_TRUE(drive_ready(3));
+  // A diskette drive whose folder is missing is there but not ready.
+  EXPECT_TRUE(drive_exists(0));
+  EXPECT_TRUE(drive_is_floppy(0));
+  EXPECT_FALSE(drive_ready(0));
+  EXPECT_FALSE(set_drive(0));
+  EXPECT_FALSE(drive_exists(1));
+
+  std::string c_dir = current_dir();
+  ASSERT_TRUE(set_drive(3));
+  EXPECT_EQ(current_drive(), 3);
+  EXPECT_EQ(current_dir(), root);
+  ASSERT_TRUE(change_dir("SUB"));
+  EXPECT_EQ(drive_dir(3), root + "/sub");
+  EXPECT_EQ(drive_of_path(root + "/sub/x.set"), 3);
+  EXPECT_EQ(drive_of_path("/etc"), 2);
+  // Not above the drive's root, and its root has no way up.
+  EXPECT_FALSE(change_dir("/etc"));
+  ASSERT_TRUE(change_dir(".."));
+  EXPECT_EQ(current_dir(), root);
+  EXPECT_FALSE(change_dir(".."));
+  for (const auto& e : list_dir(".", "*.*")) EXPECT_NE(e.name, "..");
+  ASSERT_TRUE(change_dir("sub"));
+  // Each drive keeps its own current directory.
+  ASSERT_TRUE(set_drive(2));
+  EXPECT_EQ(current_dir(), c_dir);
+  ASSERT_TRUE(set_drive(3));
+  EXPECT_EQ(current_dir(), root + "/sub");
+  ASSERT_TRUE(set_drive(2));
+
+  // The script: one Enter, and then the script is used up.
+  EXPECT_FALSE(key_waiting());
+  EXPECT_EQ(read_key().ch, 0x0D);
+}
+
+TEST(Programs, FoundBesideTheProgramInTheFolderAndOnPath) {
+  const fs::path& opts = start().dir;
+  fs::path dir = opts / "progs";
+  fs::create_directories(dir);
+  for (const char* n : {"Tool.exe", "other", "plain.txt"}) {
+    std::ofstream(dir / n) << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\nexit 7\n";
+    fs::permissions(dir / n, fs::perms::owner_all);
+  }
+  fs::permissions(dir / "plain.txt", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(program_dir(), fs::canonical(VX_BIN).string());
+  std::string here = current_dir();
+  ASSERT_TRUE(change_dir(dir.string()));
+  std::string real = fs::canonical(dir).string();
+  EXPECT_EQ(find_program("tool.exe"), real + "/Tool.exe");
+  EXPECT_EQ(find_program("TOOL"), real + "/Tool.exe");
+  EXPECT_EQ(find_program("other.exe"), real + "/other");
+  EXPECT_EQ(find_program("plain.txt"), "");  // not executable
+  EXPECT_EQ(find_program("no_such_program_anywhere"), "");
+  EXPECT_NE(find_program("sh"), "");  // from PATH
+  // A program of the package gets the platform options of a headless run.
+  EXPECT_EQ(run_program("other", {"a b", "c"}), 7);
+  std::ifstream in(dir / "args.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "a b c --keys=kid --screen-attrs --no-mouse --drive=d:" + opts.string() +
+                      " --drive=A:" + (opts / "no_such_diskette").string());
+  // An ordinary command gets exactly its arguments.
+  EXPECT_EQ(run_command("other.exe", {"x"}), 7);
+  std::ifstream in2(dir / "args.txt");
+  std::getline(in2, line);
+  EXPECT_EQ(line, "x");
+  EXPECT_EQ(run_command("no_such_program_anywhere", {}), -1);
+  ASSERT_TRUE(change_dir(here));
+}
+
+}  // namespace
+}  // namespace plat
