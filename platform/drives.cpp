@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -63,11 +64,14 @@ void drives_start() {
   for (Drive& d : g_drives) d = Drive{};
   g_drives[2] = Drive{true, "/", cwd()};
   g_current = 2;
-  for (const std::string& spec : state().opt.drives) {
-    if (spec.size() < 3 || spec[1] != ':' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+  for (const std::string& given : state().opt.drives) {
+    if (given.size() < 3 || given[1] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(given[0]))) {
+      std::fprintf(stderr, "ignoring --drive=%s (wanted X:DIR)\n", given.c_str());
       continue;
-    int d = std::toupper(static_cast<unsigned char>(spec[0])) - 'A';
-    std::string root = absolute(spec.substr(2));
+    }
+    int d = std::toupper(static_cast<unsigned char>(given[0])) - 'A';
+    std::string root = absolute(given.substr(2));
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     g_drives[d] = Drive{true, root, root};
   }

@@ -107,13 +107,11 @@ std::vector<DirEntry> list_dir(const std::string& dir, const std::string& patter
   std::string base = resolve_path(dir.empty() ? "." : dir);
   DIR* d = ::opendir(base.c_str());
   if (!d) return out;
-  // A drive's root has no way up.
+  // The root of the current drive has no way up.
   char real[PATH_MAX];
   bool at_root = false;
-  if (::realpath(base.c_str(), real)) {
-    int drv = drive_of_path(real);
-    at_root = std::string(real) == "/" || (drv >= 0 && drive_root(drv) == real);
-  }
+  if (::realpath(base.c_str(), real))
+    at_root = std::string(real) == "/" || drive_root(current_drive()) == real;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == ".") continue;

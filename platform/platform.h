@@ -142,7 +142,7 @@ struct DirEntry {
 
 // Entries of dir matching pattern (files and directories alike; the caller
 // filters on is_dir), sorted by name. Names beginning with '.' are hidden,
-// except ".."; "." is never listed, ".." not at the root of a drive.
+// except ".."; "." is never listed, ".." not at the current drive's root.
 std::vector<DirEntry> list_dir(const std::string& dir, const std::string& pattern);
 
 // Existing file whose name differs only in case: its real path; otherwise

@@ -59,12 +59,14 @@ void not_found() {
   auto& s = detail::state();
   std::vector<Cell> saved;
   read_rect(0, 0, kCols - 1, kRows - 1, saved);
+  const int col = s.cursor_col, row = s.cursor_row;
   if (s.cursor_col != 0) console_write("\n");
   console_write("Bad command or file name\n");
   if (s.headless) return;
   detail::terminal_paint(true);
   detail::terminal_wait_key_for(3000);
   write_rect(0, 0, kCols - 1, kRows - 1, saved);
+  set_cursor(col, row);
 }
 
 int spawn(const std::string& path, const std::vector<std::string>& args, bool platform_child) {

@@ -380,7 +380,11 @@ void repaint_all() {
   paint_now();
 }
 
-// Waits (keys ignored) until the terminal is at least 80 x 25 again.
+void decode_char(wint_t wc, uint8_t extra_mods);
+bool decode_function_key(int code);
+
+// Waits until the terminal is at least 80 x 25 again. Keys typed meanwhile
+// are kept for later; the mouse has no meaning on the request.
 void wait_until_large_enough() {
   CursesGuard guard;
   if (large_enough()) return;
@@ -389,7 +393,19 @@ void wait_until_large_enough() {
   while (!large_enough()) {
     wint_t ch;
     wtimeout(stdscr, -1);
-    if (wget_wch(stdscr, &ch) == KEY_CODE_YES && ch == KEY_RESIZE) show_enlarge_request();
+    int r = wget_wch(stdscr, &ch);
+    if (r == OK) {
+      decode_char(ch, 0);
+    } else if (r == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        show_enlarge_request();
+      } else if (ch == KEY_MOUSE) {
+        MEVENT me;
+        getmouse(&me);
+      } else {
+        decode_function_key(static_cast<int>(ch));
+      }
+    }
   }
   t.too_small = false;
   repaint_all();
@@ -699,7 +715,9 @@ void mouse_on(bool on) {
 void terminal_start() {
   CursesGuard guard;
   auto& s = state();
-  std::setlocale(LC_ALL, "");
+  // Only the character set: numbers in reports keep their '.' whatever the
+  // user's locale.
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     // The box characters need UTF-8; the terminals of today all take it.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");

@@ -18,12 +18,16 @@ std::string fmt(const char* f, double v) {
   return b;
 }
 
-std::string number_text(double v) { return fmt("%.6f", v); }
+std::string number_text(double v) {
+  return fmt("%.6f", v);
+}
 
 // A scale value with just the decimals it needs (0.05, 2, 0.001).
 std::string bar_text(double v) {
   int decimals = 0;
-  while (decimals < 9 && std::fabs(v * std::pow(10.0, decimals) - std::round(v * std::pow(10.0, decimals))) > 1e-9 * std::pow(10.0, decimals))
+  while (decimals < 9 &&
+         std::fabs(v * std::pow(10.0, decimals) - std::round(v * std::pow(10.0, decimals))) >
+             1e-9 * std::pow(10.0, decimals))
     ++decimals;
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
@@ -140,8 +144,11 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
   std::vector<int> whisker(count, 0);
   for (int i = 1; i < count; ++i) {
     const RNode& k = t.nodes[i];
-    if (!k.half && has_whisker(r.branches[k.branch]))
-      whisker[i] = static_cast<int>(std::lround(r.branches[k.branch].se * pg.scale));
+    if (!k.half && has_whisker(r.branches[k.branch])) {
+      // A whisker wider than the whole tree says no more than one as wide.
+      const double w = r.branches[k.branch].se * pg.scale;
+      whisker[i] = w < kTreeWidth ? static_cast<int>(std::lround(w)) : kTreeWidth;
+    }
   }
 
   // Texts right of the nodes: names and levels.
@@ -150,7 +157,11 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
     const RNode& k = t.nodes[i];
     const ReportBranch& b = r.branches[k.branch];
     int c = col[i] + whisker[i] + 2;
-    if (!k.half && b.length < 0.0) texts.push_back({c++, row[i], "!", kMarkAttr});
+    // The mark stands before a name, and a blank away from a level.
+    if (!k.half && b.length < 0.0) {
+      texts.push_back({c, row[i], "!", kMarkAttr});
+      c += k.kids.empty() ? 1 : 2;
+    }
     if (k.kids.empty()) {
       texts.push_back({c, row[i], r.names[k.node - 1], kNameAttr});
       c += static_cast<int>(r.names[k.node - 1].size()) + 2;
@@ -187,8 +198,8 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
   if (report_untested(r))
     notes.push_back("No standard errors in this report (not tested): no whiskers.");
   else
-    notes.push_back("\xCD\xCD standard error   \xFA\xFA confidence below " + fmt("%.0f", threshold) +
-                    "%   numbers: confidence level %");
+    notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " +
+                    fmt("%.0f", threshold) + "%   numbers: confidence level %");
 
   const int tree_rows = pg.height;
   const int bar_row = tree_rows + 1;
@@ -214,11 +225,12 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
     const bool weak = weak_branch(b, threshold);
     const int from = col[parent[i]] + 1;
     const int to = k.kids.empty() ? col[i] : col[i] - 1;
-    for (int c = from; c <= to; ++c) put(c, row[i], weak ? kWeakLine : kLine, weak ? kWeakAttr : kPageAttr);
+    for (int c = from; c <= to; ++c)
+      put(c, row[i], weak ? kWeakLine : kLine, weak ? kWeakAttr : kPageAttr);
     pg.segments.push_back({k.branch, row[i], from, std::max(from, to)});
     if (whisker[i] > 0) {
       for (int c = std::max(from, col[i] - whisker[i]); c <= col[i] + whisker[i]; ++c)
-        put(c, row[i], kWhisker, kWhiskerAttr);
+        put(c, row[i], weak ? kWeakWhisker : kWhisker, weak ? kWeakAttr : kWhiskerAttr);
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -230,7 +242,9 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
     for (int k : kids) put(c, row[k], kTee, kPageAttr);
     put(c, top, kTop, kPageAttr);
     put(c, bottom, kBottom, kPageAttr);
-    if (kids.size() > 1) put(c, row[i], whisker[i] > 0 ? kWhiskerJoin : kJoin, whisker[i] > 0 ? kWhiskerAttr : kPageAttr);
+    if (kids.size() > 1)
+      put(c, row[i], whisker[i] > 0 ? kWhiskerJoin : kJoin,
+          whisker[i] > 0 ? kWhiskerAttr : kPageAttr);
   }
   put(0, row[0], kLine, kPageAttr);
   for (const Text& x : texts) put_text(x.col, x.row, x.text, x.attr);

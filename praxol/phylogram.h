@@ -21,8 +21,11 @@ constexpr uint8_t kLabelAttr = 0x1B;
 constexpr uint8_t kMarkAttr = 0x1C;
 
 // Code page 437 characters of the drawing.
-constexpr uint8_t kLine = 0xC4, kWeakLine = 0xFA, kWhisker = 0xCD, kVertical = 0xB3,
-                  kTop = 0xDA, kBottom = 0xC0, kTee = 0xC3, kJoin = 0xB4, kWhiskerJoin = 0xD8;
+// A weak branch's whisker is '=', so the branch still shows as weak where
+// its whisker covers all of its line.
+constexpr uint8_t kLine = 0xC4, kWeakLine = 0xFA, kWhisker = 0xCD, kWeakWhisker = '=',
+                  kVertical = 0xB3, kTop = 0xDA, kBottom = 0xC0, kTee = 0xC3, kJoin = 0xB4,
+                  kWhiskerJoin = 0xD8;
 
 // The columns tree depth is spread over.
 constexpr int kTreeWidth = 48;

@@ -25,8 +25,10 @@ const char kTableHelp[] =
     " \aEnter open  \aS sort by S/serial  \x18\x19 PgUp PgDn Home End move  \aEsc quit";
 const char kTreeHelp1[] =
     " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC confidence level  \aR re-root  \aM midpoint";
-const char kTreeHelp2[] = " \aN Newick file (.nwk)  \aW write to PRAXOL.OUT  \aEsc back to the table";
-const char kChooseHelp[] = " \x18\x19 choose a branch  \aEnter root on it  \aEsc cancel";
+const char kTreeHelp2[] =
+    " \aN Newick file (.nwk)  \aW write to PRAXOL.OUT  \aEsc back to the table";
+const char kChooseHelp[] =
+    " \x18\x19 or a click: choose a branch   \aEnter or a second click: root on it   \aEsc cancel";
 
 // One screen row from text (code page 437); byte 7 gives the next
 // character the `hot` attribute.
@@ -46,7 +48,9 @@ void put_row(int y, const std::string& text, uint8_t attr, uint8_t hot) {
   plat::write_rect(0, y - 1, plat::kCols - 1, y - 1, cells);
 }
 
-void put_row(int y, const std::string& text, uint8_t attr) { put_row(y, text, attr, attr); }
+void put_row(int y, const std::string& text, uint8_t attr) {
+  put_row(y, text, attr, attr);
+}
 
 std::string fmt(const char* f, double v) {
   char b[64];
@@ -60,7 +64,9 @@ std::string path_end(const std::string& p, std::size_t w) {
 }
 
 // A fresh press of the left (or right) button; releases are no command.
-bool pressed(const int* st) { return st[0] == 1 && (st[1] & 3) != 0; }
+bool pressed(const int* st) {
+  return st[0] == 1 && (st[1] & 3) != 0;
+}
 
 // ---- table ----------------------------------------------------------------
 
@@ -98,7 +104,8 @@ void draw_table(const Table& t) {
       line[0] = '\x10';
     const bool bad = row.report.error != 0;
     const bool on = k == t.bar;
-    put_row(kTableFirstRow + i, line, on ? (bad ? kBadBarAttr : kBarAttr) : (bad ? kBadAttr : kRowAttr));
+    put_row(kTableFirstRow + i, line,
+            on ? (bad ? kBadBarAttr : kBarAttr) : (bad ? kBadAttr : kRowAttr));
   }
   std::string status = t.message;
   if (status.empty()) {
@@ -130,7 +137,14 @@ void open_row(Table& t) {
   const ReportRow& row = t.set->rows[t.order[t.bar]];
   if (row.report.error) {
     plat::beep();
-    t.message = " " + row.file + " cannot be opened: " + std::string(report_error_text(row.report.error));
+    t.message =
+        " " + row.file + " cannot be opened: " + std::string(report_error_text(row.report.error));
+    return;
+  }
+  if (row.report.n > kMaxDrawnOtus) {
+    plat::beep();
+    t.message = " " + row.file + ": more than " + std::to_string(kMaxDrawnOtus) +
+                " OTUs, too large to draw";
     return;
   }
   run_tree(row);
@@ -199,7 +213,8 @@ void draw_tree(const TreeView& v) {
     std::vector<plat::Cell> cells(plat::kCols, plat::Cell{' ', kPageAttr});
     const int y = v.top + i;
     if (y < v.pg.height)
-      for (int c = 0; c < plat::kCols && v.left + c < v.pg.width; ++c) cells[c] = v.pg.at(v.left + c, y);
+      for (int c = 0; c < plat::kCols && v.left + c < v.pg.width; ++c)
+        cells[c] = v.pg.at(v.left + c, y);
     if (v.choosing && !v.pg.segments.empty()) {
       const Segment& s = v.pg.segments[v.segment];
       if (s.row == y)
@@ -213,9 +228,9 @@ void draw_tree(const TreeView& v) {
     status = segment_text(v);
   else if (status.empty())
     status = " Root: " + std::string(v.root.midpoint ? "midpoint" : "chosen branch") +
-             "   weak below " + fmt("%.0f", v.threshold) + "%   page " + std::to_string(v.pg.width) +
-             " x " + std::to_string(v.pg.height) + ", from column " + std::to_string(v.left + 1) +
-             ", row " + std::to_string(v.top + 1);
+             "   weak below " + fmt("%.0f", v.threshold) + "%   page " +
+             std::to_string(v.pg.width) + " x " + std::to_string(v.pg.height) + ", from column " +
+             std::to_string(v.left + 1) + ", row " + std::to_string(v.top + 1);
   put_row(23, status, kStatusAttr);
   if (v.choosing) {
     put_row(24, kChooseHelp, kHelpAttr, kHelpHot);
@@ -250,12 +265,35 @@ void choose_key(TreeView& v, const int* st) {
     v.message.clear();
   } else if (st[1] == 0 && (st[2] == kUp || st[2] == kDown || st[2] == kHome || st[2] == kEnd ||
                             st[2] == kPgUp || st[2] == kPgDn)) {
-    const int step = st[2] == kUp ? -1 : st[2] == kDown ? 1 : st[2] == kPgUp ? -kPageRows / 2
-                   : st[2] == kPgDn ? kPageRows / 2 : st[2] == kHome ? -n : n;
+    const int step = st[2] == kUp     ? -1
+                     : st[2] == kDown ? 1
+                     : st[2] == kPgUp ? -kPageRows / 2
+                     : st[2] == kPgDn ? kPageRows / 2
+                     : st[2] == kHome ? -n
+                                      : n;
     v.segment = std::clamp(v.segment + step, 0, n - 1);
     show_segment(v);
   } else {
     plat::beep();
+  }
+}
+
+// While choosing, a press on a branch's line puts the marker on it, and a
+// left press on the marked one roots the tree there.
+void choose_click(TreeView& v, const int* st) {
+  const int x = v.left + st[2], y = v.top + st[3] - (kPageFirstRow - 1);
+  if (st[3] < kPageFirstRow - 1 || st[3] > kPageLastRow - 1) return;
+  for (std::size_t i = 0; i < v.pg.segments.size(); ++i) {
+    const Segment& s = v.pg.segments[i];
+    if (s.row != y || x < s.from || x > s.to) continue;
+    if (static_cast<int>(i) == v.segment && (st[1] & 1)) {
+      v.choosing = false;
+      v.root = branch_root(v.row->report, s.branch);
+      redraw_tree(v);
+    } else {
+      v.segment = static_cast<int>(i);
+    }
+    return;
   }
 }
 
@@ -264,15 +302,33 @@ void tree_key(TreeView& v, const int* st, bool& done) {
   v.message.clear();
   if (st[1] == 0) {
     switch (st[2]) {
-      case kUp: --v.top; break;
-      case kDown: ++v.top; break;
-      case kLeft: v.left -= 8; break;
-      case kRight: v.left += 8; break;
-      case kPgUp: v.top -= kPageRows; break;
-      case kPgDn: v.top += kPageRows; break;
-      case kHome: v.top = v.left = 0; break;
-      case kEnd: v.top = v.pg.height; v.left = 0; break;
-      default: plat::beep();
+      case kUp:
+        --v.top;
+        break;
+      case kDown:
+        ++v.top;
+        break;
+      case kLeft:
+        v.left -= 8;
+        break;
+      case kRight:
+        v.left += 8;
+        break;
+      case kPgUp:
+        v.top -= kPageRows;
+        break;
+      case kPgDn:
+        v.top += kPageRows;
+        break;
+      case kHome:
+        v.top = v.left = 0;
+        break;
+      case kEnd:
+        v.top = v.pg.height;
+        v.left = 0;
+        break;
+      default:
+        plat::beep();
     }
     clamp_view(v);
     return;
@@ -298,8 +354,9 @@ void tree_key(TreeView& v, const int* st, bool& done) {
     case 'n':
     case 'N': {
       const std::string path = newick_path(v.row->path);
-      v.message = write_newick(path, newick_text(r, v.root)) ? " Newick written to " + path_end(path, 60)
-                                                              : " Cannot write " + path_end(path, 60);
+      v.message = write_newick(path, newick_text(r, v.root))
+                      ? " Newick written to " + path_end(path, 60)
+                      : " Cannot write " + path_end(path, 60);
       return;
     }
     case 'w':
@@ -333,7 +390,10 @@ void run_tree(const ReportRow& row) {
   while (!done) {
     draw_tree(v);
     const int* st = kit::GetAll();
-    if (st[0] != 0) continue;  // the mouse has nothing to do on the page
+    if (st[0] == 1) {
+      if (v.choosing && pressed(st)) choose_click(v, st);
+      continue;
+    }
     if (v.choosing)
       choose_key(v, st);
     else
@@ -371,13 +431,26 @@ void run_table(ReportSet& set) {
     t.message.clear();
     if (st[1] == 0) {
       switch (st[2]) {
-        case kUp: move_bar(t, t.bar - 1); break;
-        case kDown: move_bar(t, t.bar + 1); break;
-        case kPgUp: move_bar(t, t.bar - kTableRows); break;
-        case kPgDn: move_bar(t, t.bar + kTableRows); break;
-        case kHome: move_bar(t, 0); break;
-        case kEnd: move_bar(t, static_cast<int>(t.order.size()) - 1); break;
-        default: plat::beep();
+        case kUp:
+          move_bar(t, t.bar - 1);
+          break;
+        case kDown:
+          move_bar(t, t.bar + 1);
+          break;
+        case kPgUp:
+          move_bar(t, t.bar - kTableRows);
+          break;
+        case kPgDn:
+          move_bar(t, t.bar + kTableRows);
+          break;
+        case kHome:
+          move_bar(t, 0);
+          break;
+        case kEnd:
+          move_bar(t, static_cast<int>(t.order.size()) - 1);
+          break;
+        default:
+          plat::beep();
       }
       continue;
     }

@@ -14,6 +14,9 @@ namespace praxol {
 constexpr int kTableFirstRow = 3, kTableLastRow = 23;
 constexpr int kPageFirstRow = 2, kPageLastRow = 22;
 
+// Larger reports are listed but not drawn.
+constexpr int kMaxDrawnOtus = 1000;
+
 // Next confidence threshold of the cycle 50, 80, 90, 95, 99.
 double next_threshold(double t);
 

@@ -1,5 +1,6 @@
 #include "praxol/report_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
@@ -34,23 +35,18 @@ struct Tokens {
     }
   }
 
-  // Digits up to the first non-digit, which is consumed; 0..65535.
+  // Digits up to the first non-digit, which is consumed; a digit that
+  // would pass 65535 ends the number.
   unsigned number() {
     skip_space(true);
     uint32_t v = 0;
-    bool full = false;
     while (!at_end() && s[pos] >= '0' && s[pos] <= '9') {
       const uint32_t next = v * 10 + static_cast<uint32_t>(s[pos] - '0');
-      if (next > 65535) {
-        full = true;
-        break;
-      }
+      if (next > 65535) break;
       v = next;
       ++pos;
     }
-    (void)full;
-    const int c = take();
-    ended_line = c == '\n';
+    ended_line = take() == '\n';
     return v;
   }
 
@@ -177,7 +173,9 @@ void read_ending(const std::string& text, ReportBranch& b) {
   b.kind = text.find("(Roughly)") != std::string::npos ? ConfKind::Roughly : ConfKind::Level;
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool starts_with(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
 
 // "D ± sd(D) (Significance) = D ± sD (P%[: Non-significant at L% level!])"
 void read_candidate(const std::string& line, Report& r) {
@@ -214,7 +212,7 @@ void read_tail(Tokens& t, Report& r) {
       r.distance = trim(line.substr(9));
     } else if (starts_with(l, "Sum of branch lengths:")) {
       Tokens v{l.substr(22)};
-      r.has_sum = v.real(r.sum);
+      r.has_sum = v.real(r.sum) && std::isfinite(r.sum);
     } else if (l.find("neighbor-joining tree") != std::string_view::npos) {
       r.kind = ReportKind::NJ;
     } else if (l.find("temporary minimum evolution tree") != std::string_view::npos) {
@@ -327,6 +325,10 @@ Report parse_report(std::string_view text) {
         t.rest_of_line();
       }
     }
+    // An overflowing exponent would leave infinities to scale by.
+    if (!std::isfinite(br.length)) br.length = 0.0;
+    if (!std::isfinite(br.se)) br.se = 0.0;
+    if (!std::isfinite(br.conf)) br.conf = 0.0;
     r.branches.push_back(br);
   }
   if (!link.root_placed || !is_tree(r)) return fail(4);

@@ -26,10 +26,10 @@ enum class ReportKind { Unknown, NJ, TemporaryME, Candidate };
 struct Report {
   int error = 0;  // 0 read; 1-5 the reader's faults; 6 the file cannot be opened
   int n = 0;
-  bool sequences = false;           // "sequences" header, else "OTUs"
-  std::vector<std::string> names;   // names[0] is OTU 1
+  bool sequences = false;              // "sequences" header, else "OTUs"
+  std::vector<std::string> names;      // names[0] is OTU 1
   std::vector<ReportBranch> branches;  // 2n - 3, in file order
-  std::string distance;             // text after "Distance:", trimmed; empty if none
+  std::string distance;                // text after "Distance:", trimmed; empty if none
   bool has_sum = false;
   double sum = 0.0;
   ReportKind kind = ReportKind::Unknown;
@@ -38,7 +38,7 @@ struct Report {
   double d = 0.0;
   bool d_untested = false;  // "± ?": sd(D) could not be estimated
   double sd = 0.0;
-  double prob = 0.0;         // percent
+  double prob = 0.0;  // percent
   bool non_significant = false;
   double significance = 0.0;  // percent, the level named when non-significant
   bool has_dt = false;

@@ -59,7 +59,8 @@ ReportSet load_report_set(const std::string& chosen_path) {
   const std::size_t slash = chosen_path.find_last_of('/');
   set.folder = slash == std::string::npos ? "." : chosen_path.substr(0, slash);
   if (set.folder.empty()) set.folder = "/";
-  const std::string chosen = slash == std::string::npos ? chosen_path : chosen_path.substr(slash + 1);
+  const std::string chosen =
+      slash == std::string::npos ? chosen_path : chosen_path.substr(slash + 1);
   int serial = -1;
   const std::string prefix = set.folder == "/" ? "/" : set.folder + "/";
   if (!report_stem(chosen, set.stem, serial)) {
@@ -68,7 +69,7 @@ ReportSet load_report_set(const std::string& chosen_path) {
     set.rows.push_back(row);
     return set;
   }
-  for (const plat::DirEntry& e : plat::list_dir(set.folder, "*")) {
+  for (const plat::DirEntry& e : plat::list_dir(set.folder, "*.*")) {
     if (e.is_dir) continue;
     std::string stem;
     int s = -1;
@@ -132,8 +133,10 @@ std::string correction_text(const Report& r) {
     const char* word;
     const char* text;
   };
-  static const Short kShort[] = {{"Proportion", "p-dist"}, {"Amino", "Poisson"},
-                                 {"Jukes", "JC69"},        {"Kimura", "K2P"},
+  static const Short kShort[] = {{"Proportion", "p-dist"},
+                                 {"Amino", "Poisson"},
+                                 {"Jukes", "JC69"},
+                                 {"Kimura", "K2P"},
                                  {"Gamma", "Gamma"}};
   for (const Short& s : kShort)
     if (r.distance.find(s.word) != std::string::npos) return s.text;

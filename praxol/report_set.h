@@ -17,8 +17,8 @@ struct ReportRow {
 };
 
 struct ReportSet {
-  std::string folder;  // host path, no trailing '/'
-  std::string stem;    // "" when the chosen name has no serial
+  std::string folder;           // host path, no trailing '/'
+  std::string stem;             // "" when the chosen name has no serial
   std::vector<ReportRow> rows;  // in serial order
 };
 

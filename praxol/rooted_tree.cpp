@@ -53,7 +53,9 @@ int farthest_tip(const Report& r, const std::vector<double>& dist) {
 
 }  // namespace
 
-double drawn_length(const ReportBranch& b) { return b.length > 0.0 ? b.length : 0.0; }
+double drawn_length(const ReportBranch& b) {
+  return b.length > 0.0 ? b.length : 0.0;
+}
 
 RootPlace midpoint_root(const Report& r) {
   const auto adj = adjacency(r);
@@ -145,8 +147,8 @@ RootedTree hang_tree(const Report& r, const RootPlace& root) {
     todo.pop_back();
     for (const Edge& e : adj[it.node]) {
       if (e.to == it.from) continue;
-      todo.push_back({add(it.at, e.to, e.branch, false, drawn_length(r.branches[e.branch])), e.to,
-                      it.node});
+      todo.push_back(
+          {add(it.at, e.to, e.branch, false, drawn_length(r.branches[e.branch])), e.to, it.node});
     }
   }
   // Smallest OTU below each node, children in that order (post-order: a

@@ -28,9 +28,9 @@ RootPlace midpoint_root(const Report& r);
 RootPlace branch_root(const Report& r, int branch);
 
 struct RNode {
-  int node = 0;     // report node number; 0 for a root inside a branch
-  int branch = -1;  // the report branch leading here; -1 at the root
-  bool half = false;  // one of the two parts of the branch that holds the root
+  int node = 0;         // report node number; 0 for a root inside a branch
+  int branch = -1;      // the report branch leading here; -1 at the root
+  bool half = false;    // one of the two parts of the branch that holds the root
   double length = 0.0;  // drawn length of the edge from the parent
   double depth = 0.0;
   int min_otu = 0;

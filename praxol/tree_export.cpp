@@ -12,7 +12,7 @@ namespace {
 
 // Shortest form of the report's six decimals: 0.012300 gives 0.0123.
 std::string short_number(double v) {
-  char b[64];
+  char b[512];
   std::snprintf(b, sizeof b, "%.6f", v);
   std::string s = b;
   while (s.size() > 1 && s.back() == '0') s.pop_back();
@@ -54,8 +54,8 @@ bool write_all(const std::string& path, const char* mode, const std::string& tex
 std::string newick_name(const std::string& name) {
   bool quote = name.empty();
   for (unsigned char c : name)
-    if (c <= ' ' || c >= 0x7F || std::string_view("()[]':;,_").find(static_cast<char>(c)) !=
-                                     std::string_view::npos)
+    if (c <= ' ' || c >= 0x7F ||
+        std::string_view("()[]':;,_").find(static_cast<char>(c)) != std::string_view::npos)
       quote = true;
   if (!quote) return name;
   std::string q = "'";

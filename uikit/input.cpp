@@ -45,6 +45,10 @@ void SetMouse(int nx, int ny) {
 }
 
 int* GetAll() {
+  // Button changes that another reader took (the picker, a key read, a
+  // search's key test) are no news here, but the state they left is: else
+  // the first press after a release taken elsewhere would look like no change.
+  if (MouseInst) key_pressed = plat::mouse_buttons();
   for (;;) {
     const plat::Event ev = plat::wait_event();
     if (ev.kind == plat::EventKind::Chord) {

@@ -144,10 +144,13 @@ int Menu(MEN* m) {
             plat::beep();
         }
       } else {
-        // An upper-case hot letter answers both cases; items without one never answer.
+        // An upper-case hot letter answers both cases; digits and lower-case
+        // letters only themselves (a capital 'U' must not pick the '5' item);
+        // items without one never answer.
+        const int twin = (c >= 'a' && c <= 'z') ? c - 32 : c;
         int found = 0;
         for (int k = 0; k < n && !found; ++k)
-          if (hot[k] && (hot[k] == c || hot[k] == c - 32)) found = k + 1;
+          if (hot[k] && (hot[k] == c || hot[k] == twin)) found = k + 1;
         if (!found)
           plat::beep();
         else if (found != m->cur)

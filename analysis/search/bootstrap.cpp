@@ -66,7 +66,8 @@ void proportion_distances() {
     for (int k = j + 1; k < n; ++k) {
       const float p = d[j][k] / L;
       float v = p;
-      if (DistanceType != 1) v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
+      if (DistanceType != 1)
+        v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
       store_pair(j, k, v);
     }
 }
@@ -128,7 +129,9 @@ double ran1(int16_t* idum) {
   return temp;
 }
 
-int rand_new(int range) { return static_cast<int>(range * ran1(&seed)); }
+int rand_new(int range) {
+  return static_cast<int>(range * ran1(&seed));
+}
 
 int32_t number_of_draws(int32_t L, float Scale) {
   const double wanted = static_cast<double>(L) * static_cast<double>(Scale);

@@ -53,7 +53,8 @@ void examined_trees_line() {
   if (number_of_examined_trees == 1)
     write_at(9, 15, kWhite, kLightGray, "  Finished studying of the temporary ME tree        ");
   else
-    write_at(9, 15, kWhite, kLightGray, " %ld trees around the temporary ME tree has been tested   ",
+    write_at(9, 15, kWhite, kLightGray,
+             " %ld trees around the temporary ME tree has been tested   ",
              static_cast<long>(number_of_examined_trees));
   ++number_of_examined_trees;
 }
@@ -66,7 +67,8 @@ void untested_status_lines() {
   if (number_of_saved_trees == 1)
     write_at(14, 16, kWhite, kLightGray, "  First ME tree was saved               ");
   else
-    write_at(14, 16, kWhite, kLightGray, "  %ld trees were saved so far           ", static_cast<long>(number_of_saved_trees));
+    write_at(14, 16, kWhite, kLightGray, "  %ld trees were saved so far           ",
+             static_cast<long>(number_of_saved_trees));
 }
 
 void candidate_report(int& topo_built) {
@@ -128,10 +130,11 @@ int study_this_tree() {
   upper_window();
   write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
   if (D_untested)
-    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 ? (not tested),  S(T) = %f ", D, S_ME);
+    write_at(4, 10, kLightCyan, kCyan,
+             " Difference in S values: %f \xF1 ? (not tested),  S(T) = %f ", D, S_ME);
   else
-    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%),  S(T) = %f ", D, sD,
-             100.0 * Prob, S_ME);
+    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%),  S(T) = %f ",
+             D, sD, 100.0 * Prob, S_ME);
   if (SaveTree == 1) candidate_report(topo_built);
 
   if (!D_untested && is_significant(Prob, Significance)) {

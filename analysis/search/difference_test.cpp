@@ -26,7 +26,9 @@ int difference_and_sd(bool want_sd) {
   return kDifferenceTested;
 }
 
-int compute_difference() { return difference_and_sd(true) == kDifferenceBetter ? 1 : 0; }
+int compute_difference() {
+  return difference_and_sd(true) == kDifferenceBetter ? 1 : 0;
+}
 
 float difference_confidence(float D, float sD) {
   if (!(sD > 0.0f)) return 1.0f;
@@ -34,6 +36,8 @@ float difference_confidence(float D, float sD) {
   return confidence_level(z);
 }
 
-int is_significant(float Prob, float Significance) { return Prob >= Significance ? 1 : 0; }
+int is_significant(float Prob, float Significance) {
+  return Prob >= Significance ? 1 : 0;
+}
 
 }  // namespace fen

@@ -12,7 +12,12 @@ int compute_difference();
 // kDifferenceBetter D < 0; kDifferenceTested sD set; kDifferenceNoFile the
 // scratch file is missing, unreadable, short or not this job's (sD 0);
 // kDifferenceSaturated D puts weight on a saturated pair (sD 0).
-enum DifferenceResult { kDifferenceTested = 0, kDifferenceBetter = 1, kDifferenceNoFile = 2, kDifferenceSaturated = 3 };
+enum DifferenceResult {
+  kDifferenceTested = 0,
+  kDifferenceBetter = 1,
+  kDifferenceNoFile = 2,
+  kDifferenceSaturated = 3
+};
 int difference_and_sd(bool want_sd);
 
 // Two-sided confidence level of D against sD: 1 when sD <= 0.

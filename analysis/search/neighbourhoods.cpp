@@ -31,10 +31,14 @@ const int8_t* const kTables[10] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10};
 
 int sister(int code) {
   switch (code) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 4;
-    default: return 3;
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    case 3:
+      return 4;
+    default:
+      return 3;
   }
 }
 
@@ -259,17 +263,19 @@ void find_total() {
 }
 
 void show_total() {
-  write_at(43, 17, kLightRed, kLightGray, " Done: %ld out of %ld     ", static_cast<long>(Total_done),
-           static_cast<long>(Total));
+  write_at(43, 17, kLightRed, kLightGray, " Done: %ld out of %ld     ",
+           static_cast<long>(Total_done), static_cast<long>(Total));
 }
 
 int look_for_dt_2() {
   const int n = number_of_OTU;
   lower_window();
-  write_at(12, 17, kLightRed, kLightGray, "  Studying all trees with topological distance 2        ");
+  write_at(12, 17, kLightRed, kLightGray,
+           "  Studying all trees with topological distance 2        ");
   if (!OnlyMatrix) compute_distances();
   for (int a = n; a <= 2 * n - 4; ++a) {
-    write_at(12, 17, kLightRed, kLightGray, "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
+    write_at(12, 17, kLightRed, kLightGray,
+             "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
     if (postoi()) return 2;
     int r = study_interchange(a, 3);
     if (r != 0) return r;

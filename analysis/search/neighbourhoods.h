@@ -8,7 +8,8 @@ namespace fen {
 
 // The code tables of two adjacent interior branches: cells 2(g-1), 2(g-1)+1
 // are the codes of group g in the first and in the second branch.
-extern const int8_t C0[10], C1[10], C2[10], C3[10], C4[10], C5[10], C6[10], C7[10], C8[10], C9[10], C10[10];
+extern const int8_t C0[10], C1[10], C2[10], C3[10], C4[10], C5[10], C6[10], C7[10], C8[10], C9[10],
+    C10[10];
 
 // 0 all done, 1 a better tree is in branch, 2 interrupted
 // (3 the scratch file failed, the search is to end).

@@ -26,7 +26,9 @@ namespace {
 constexpr uint8_t kEscape = 27;
 
 // Statuses of a search step that end the search (interrupt, scratch file lost).
-bool ends_search(int r) { return r == 2 || r == 3; }
+bool ends_search(int r) {
+  return r == 2 || r == 3;
+}
 
 // A bootstrap batch and the question that follows it, until the user stops
 // (0) or a better tree is adopted (1); `ask_first` skips the first batch.

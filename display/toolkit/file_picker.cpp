@@ -22,7 +22,7 @@ std::string pickerWildcard = "*.*";
 
 namespace {
 
-constexpr char kCredit[] = "VORNEX minimum-evolution phylogenetics";
+constexpr char kCredit[] = "VORNEX minimum-evolution trees with standard errors";
 constexpr size_t kTitleWidth = 79;
 constexpr size_t kMaxEntries = 1023;
 constexpr size_t kEntrySize = 15;

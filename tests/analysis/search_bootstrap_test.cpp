@@ -51,16 +51,18 @@ TEST(SearchBootstrap, NumberOfDraws) {
 }
 
 // Two constant columns, a gap, case differences; L = 12.
-const std::vector<std::string> kFive = {"ACGTACGTAAGG", "aCGTTCGAAAGG", "ACG-ACCTGAGG", "GCGTACGTGAGG",
-                                        "ATGCACGTAAGG"};
+const std::vector<std::string> kFive = {"ACGTACGTAAGG", "aCGTTCGAAAGG", "ACG-ACCTGAGG",
+                                        "GCGTACGTGAGG", "ATGCACGTAAGG"};
 
 // The draws of one sample worked out here from the reference values.
-std::vector<int> expected_marks(const std::vector<double>& v, size_t& next, int P, int L, float scale) {
+std::vector<int> expected_marks(const std::vector<double>& v, size_t& next, int P, int L,
+                                float scale) {
   std::vector<int> mark(static_cast<size_t>(P), 0);
   const double wanted = static_cast<double>(L) * scale;
   for (int m = 0; m < wanted; ++m) {
     const float u = static_cast<float>(v[next++]);
-    if (static_cast<float>(static_cast<double>(P) / L) >= u) ++mark[static_cast<size_t>(P * v[next++])];
+    if (static_cast<float>(static_cast<double>(P) / L) >= u)
+      ++mark[static_cast<size_t>(P * v[next++])];
   }
   return mark;
 }
@@ -100,7 +102,9 @@ TEST(SearchBootstrap, DistancesOfTheSample) {
         if (type == 1)
           want = p;
         else if (type == 4)
-          want = 2 * p + q < 1 && 2 * q < 1 ? -0.5 * std::log((1 - 2 * p - q) * std::sqrt(1 - 2 * q)) : 1.0;
+          want = 2 * p + q < 1 && 2 * q < 1
+                     ? -0.5 * std::log((1 - 2 * p - q) * std::sqrt(1 - 2 * q))
+                     : 1.0;
         else {
           const double b = type == 3 ? 0.75 : 1.0;
           want = p / b < 1 ? -b * std::log(1 - p / b) : 1.0;

@@ -46,7 +46,8 @@ double quadratic_form(const std::string& bytes, int n, int var_type) {
       s += c[a] * c[a] * vartest::le_float(bytes, k++);
       continue;
     }
-    for (size_t b = a; b < m; ++b) s += c[a] * c[b] * vartest::le_float(bytes, k++) * (a == b ? 1 : 2);
+    for (size_t b = a; b < m; ++b)
+      s += c[a] * c[b] * vartest::le_float(bytes, k++) * (a == b ? 1 : 2);
   }
   return s;
 }
@@ -145,12 +146,13 @@ TEST(SearchDifference, ConfidenceAndDecision) {
       {1.955f, 1.0f, 2.0f * (0.9744f - 0.5f)},  // k = 195
       {1.965f, 1.0f, 2.0f * (0.9750f - 0.5f)},  // k = 196
       {-1.965f, 1.0f, 2.0f * (0.9750f - 0.5f)},
-      {3.0f, 2.0f, 2.0f * (0.9332f - 0.5f)},    // z = 1.5
-      {0.0f, 0.5f, 0.0f},                       // D = 0 with a standard error
+      {3.0f, 2.0f, 2.0f * (0.9332f - 0.5f)},  // z = 1.5
+      {0.0f, 0.5f, 0.0f},                     // D = 0 with a standard error
       {7.0f, 2.0f, 2.0f * (fen::PP[349] - 0.5f)},
       {0.3f, 0.0f, 1.0f},  // no standard error: rejectable
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(fen::difference_confidence(c.D, c.sD), c.level) << c.D << " " << c.sD;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(fen::difference_confidence(c.D, c.sD), c.level) << c.D << " " << c.sD;
   EXPECT_EQ(fen::is_significant(fen::difference_confidence(1.955f, 1.0f), 0.95f), 0);
   EXPECT_EQ(fen::is_significant(fen::difference_confidence(1.965f, 1.0f), 0.95f), 1);
   EXPECT_EQ(fen::is_significant(0.95f, 0.95f), 1);
@@ -198,8 +200,9 @@ TEST_F(SearchCandidate, CatalogueRules) {
     int dt, save_2_4, dt2_done, dt4_done;
     bool entry;
   };
-  const Case cases[] = {{2, 0, 0, 0, false}, {4, 0, 0, 0, false}, {2, 1, 0, 0, true}, {2, 1, 1, 0, false},
-                        {4, 1, 0, 0, true},  {4, 1, 0, 1, false}, {6, 0, 1, 1, true}, {4, 1, 1, 0, true}};
+  const Case cases[] = {{2, 0, 0, 0, false}, {4, 0, 0, 0, false}, {2, 1, 0, 0, true},
+                        {2, 1, 1, 0, false}, {4, 1, 0, 0, true},  {4, 1, 0, 1, false},
+                        {6, 0, 1, 1, true},  {4, 1, 1, 0, true}};
   fen::VarType = 4;
   fen::JobType = 2;
   ASSERT_TRUE(plat::init_script(""));
@@ -213,7 +216,8 @@ TEST_F(SearchCandidate, CatalogueRules) {
     std::snprintf(name, sizeof name, "six.%03d", c.dt);
     fs::remove(dir.file(name));
     EXPECT_EQ(fen::study_this_tree(), 0);
-    EXPECT_EQ(fs::exists(dir.file(name)), c.entry) << c.dt << c.save_2_4 << c.dt2_done << c.dt4_done;
+    EXPECT_EQ(fs::exists(dir.file(name)), c.entry)
+        << c.dt << c.save_2_4 << c.dt2_done << c.dt4_done;
     EXPECT_EQ(fen::number_of_examined_trees, 2);
   }
 }
@@ -230,9 +234,11 @@ TEST_F(SearchCandidate, QuickSearchShowsTheDifferenceOnly) {
     EXPECT_EQ(fen::study_this_tree(), 0);
     EXPECT_EQ(fen::sD, 0.0f);
     EXPECT_NE(screen_row(9).find(" Difference in S values: "), std::string::npos);
-    EXPECT_NE(screen_row(14).find("  Finished studying of the temporary ME tree"), std::string::npos);
+    EXPECT_NE(screen_row(14).find("  Finished studying of the temporary ME tree"),
+              std::string::npos);
     EXPECT_EQ(fen::study_this_tree(), 0);
-    EXPECT_NE(screen_row(14).find(" 2 trees around the temporary ME tree has been tested"), std::string::npos);
+    EXPECT_NE(screen_row(14).find(" 2 trees around the temporary ME tree has been tested"),
+              std::string::npos);
     EXPECT_TRUE(reports(dir).empty());
   }
 }
@@ -256,7 +262,9 @@ TEST_F(SearchCandidate, JobFourTestsAndReports) {
     size_t reports;
   };
   // A level equal to the significance level rejects.
-  const Case cases[] = {{1, level, false, 1}, {2, level, false, 0}, {1, std::nextafter(level, 2.0f), true, 1},
+  const Case cases[] = {{1, level, false, 1},
+                        {2, level, false, 0},
+                        {1, std::nextafter(level, 2.0f), true, 1},
                         {2, std::nextafter(level, 2.0f), true, 1}};
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -274,7 +282,8 @@ TEST_F(SearchCandidate, JobFourTestsAndReports) {
       // The candidate's own topology.
       for (const std::string& row : rows) EXPECT_NE(got[0].find(row), std::string::npos) << row;
     }
-    EXPECT_NE(screen_row(10).find(c.good ? " This topology is a good candidate!" : " This topology can be rejected! "),
+    EXPECT_NE(screen_row(10).find(c.good ? " This topology is a good candidate!"
+                                         : " This topology can be rejected! "),
               std::string::npos);
   }
 }

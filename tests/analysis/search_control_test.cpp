@@ -1,3 +1,5 @@
+#include "analysis/search/search_control.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,13 +8,15 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_dialogs.h"
+#include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/neighbourhoods.h"
-#include "analysis/search/search_control.h"
 #include "analysis/trees/neighbor_joining.h"
 #include "analysis/trees/topology_files.h"
 #include "platform/platform.h"
 #include "tests/analysis/search_support.h"
+#include "tests/analysis/variance_test_data.h"
 
 namespace {
 
@@ -51,7 +55,9 @@ TEST(SearchControl, EndsAtATreeNoNeighbourBeats) {
       start(n, dir);
       fen::OnlyMatrix = 1;
       fen::VarType = 4;
-      auto pick = [&] { return trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)]; };
+      auto pick = [&] {
+        return trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)];
+      };
       put_d(noisy_distances(n, pick(), rng, 0.08));
       write_matrix(dir);
       put_tree(n, pick(), static_cast<unsigned>(rng()));
@@ -80,7 +86,8 @@ TEST(SearchControl, NJTreeCountsItsDistanceFourNeighbourhood) {
     for (int round = 0; round < 3; ++round) {
       Folder dir;
       start(n, dir);
-      put_d(noisy_distances(n, trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)], rng, 0.1));
+      put_d(noisy_distances(
+          n, trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)], rng, 0.1));
       fen::grab_NJ();
       fen::NJ_tree();
       fen::free_NJ();
@@ -99,7 +106,8 @@ TEST(SearchControl, CatalogueDeletionStopsAtTheTwentiethMiss) {
   fen::reset_analysis_state();
   fen::Imechko = dir.file("Data.SET");
   // Misses at 6..42 are nineteen; 46 is the twentieth, so 48 survives.
-  for (const char* ext : {"000", "004", "044", "048", "NJ"}) dir.write(std::string("Data.") + ext, "x\r\n");
+  for (const char* ext : {"000", "004", "044", "048", "NJ"})
+    dir.write(std::string("Data.") + ext, "x\r\n");
   dir.write("data.002", "x\r\n");  // another case of the name
   fen::kill_the_witnesses();
   for (const char* gone : {"Data.000", "data.002", "Data.004", "Data.044"})
@@ -113,7 +121,8 @@ TEST(SearchControl, PollConsumesEveryKey) {
     const char* script;
     int want;
   };
-  const Case cases[] = {{"", 0}, {"!Esc y", 1}, {"!Esc n", 0}, {"!x", 0}, {"!Enter", 0}, {"!Esc Y", 1}};
+  const Case cases[] = {{"", 0},   {"!Esc y", 1}, {"!Esc n", 0},
+                        {"!x", 0}, {"!Enter", 0}, {"!Esc Y", 1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(plat::init_script(c.script));
     EXPECT_EQ(fen::postoi(), c.want) << c.script;
@@ -151,6 +160,101 @@ TEST(SearchControl, AdoptionMakesTheReference) {
   EXPECT_EQ(fen::FirstTree, 0);
   EXPECT_EQ(fen::number_of_saved_trees, 1);
   EXPECT_NEAR(fen::S_ME, S_of_branch(), 1e-5);
+}
+
+// Job 2 on six sequences, the questions answered by the script.
+class SearchFlow : public ::testing::Test {
+ protected:
+  Folder dir;
+  void SetUp() override {
+    vartest::load({"ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATACGTACGTT",
+                   "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATACGTACGTT",
+                   "ACGTGCGTACCTAACCGGCTACGTACGTAAGCTAAGCATACGAACGTT",
+                   "ACTTACGTACGTAGCCGGTTACGCACGTAAGATTAGCATACGTACGTA",
+                   "ACTTACGTATGTAGCCGGTTACGCACGAAAGATTAGCGTACGTACGTA",
+                   "GCTTACGTACGTAGCCAGTTACGCACGTCAGATTAGCATTCGTACGTA"});
+    fen::names.clear();
+    for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
+    fen::Imechko = dir.file("six.SET");
+    fen::DistanceType = 3;
+    fen::Const = 0.75f;
+    fen::JobType = 2;
+    fen::VarType = 4;
+    fen::SaveMatrix = 0;
+    fen::seed = -562;
+    fen::Strategy.cur = 2;
+    fen::fill_distances();
+  }
+};
+
+TEST_F(SearchFlow, NoStartTreeEndsAtOnce) {
+  ASSERT_TRUE(plat::init_script("y n"));
+  fen::Scale = 2.0f;
+  fen::number_of_replications = 5;
+  fen::search_for_ME();
+  EXPECT_EQ(fen::Search_Strategy, 2);
+  EXPECT_EQ(fen::number_of_replications, 1000);
+  EXPECT_EQ(fen::Scale, 0.1f);
+  EXPECT_EQ(fen::number_of_saved_trees, 0);
+  EXPECT_FALSE(fs::exists(dir.file("six.NJ")));
+}
+
+TEST_F(SearchFlow, BootstrapOnlyNeverSearchesTheNeighbourhoods) {
+  // Not the default; strategy 3; default bootstrap parameters; rebuild the
+  // NJ tree; after the batch, stop.
+  ASSERT_TRUE(plat::init_script("n Down Enter y y n"));
+  fen::search_for_ME();
+  EXPECT_EQ(fen::Search_Strategy, 3);
+  EXPECT_EQ(fen::Save_2_4, 1);
+  EXPECT_EQ(fen::Dt_2_Done, 0);
+  EXPECT_EQ(fen::Dt_4_Done, 0);
+  EXPECT_EQ(fen::done_replications, 1000);
+  EXPECT_TRUE(fs::exists(dir.file("six.NJ")));
+  EXPECT_TRUE(fs::exists(dir.file("six.ME")));
+  EXPECT_EQ(fen::seed, 1);
+}
+
+TEST_F(SearchFlow, StrategyOneAsksForBootstrapOnlyAfterTheNeighbourhoods) {
+  // Strategy 1 from a saved ME tree: no bootstrap question until the
+  // neighbourhoods are done; then yes, 500 replications at scale 1.00 via
+  // the menus, and stop after that batch.
+  fen::grab_NJ();
+  fen::NJ_tree();
+  fen::free_NJ();
+  fen::fill_distances();
+  ASSERT_EQ(fen::write_ME(), 1);
+  fen::RepNum.cur = 4;
+  fen::BootsScale.cur = 13;
+  ASSERT_TRUE(plat::init_script("n Up Enter y y n Enter Up Up Enter n"));
+  fen::search_for_ME();
+  EXPECT_EQ(fen::Search_Strategy, 1);
+  EXPECT_EQ(fen::Dt_2_Done, 1);
+  EXPECT_EQ(fen::Dt_4_Done, 1);
+  EXPECT_EQ(fen::number_of_replications, 500);
+  EXPECT_EQ(fen::Scale, 1.0f);
+  EXPECT_EQ(fen::done_replications, 500);
+  EXPECT_FALSE(fs::exists(dir.file("six.NJ")));  // started from the ME tree
+  EXPECT_GE(fen::number_of_saved_trees, 1);
+}
+
+TEST_F(SearchFlow, LastMETree) {
+  // The box takes the key; without a box it would still be waiting.
+  ASSERT_TRUE(plat::init_script("!Enter"));
+  fen::last_ME();
+  EXPECT_EQ(fen::number_of_saved_trees, 0);
+  EXPECT_FALSE(plat::key_waiting());
+
+  fen::grab_NJ();
+  fen::NJ_tree();
+  fen::free_NJ();
+  ASSERT_EQ(fen::write_ME(), 1);
+  for (auto& line : fen::d) std::fill(line.begin(), line.end(), 0.0f);
+  ASSERT_TRUE(plat::init_script(""));
+  fen::last_ME();
+  EXPECT_EQ(fen::number_of_saved_trees, 1);
+  EXPECT_EQ(fen::FirstTree, 0);
+  EXPECT_NEAR(fen::S_ME, S_of_branch(), 1e-5);  // distances computed again
+  EXPECT_GT(fen::S_ME, 0.0f);
 }
 
 }  // namespace

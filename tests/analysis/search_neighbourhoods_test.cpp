@@ -110,10 +110,11 @@ TEST_F(SearchNeighbourhoods, TablesGiveTheirPairsOfSplits) {
     const int8_t* table;
     std::vector<int> a, b;  // the two clusters of two groups
   };
-  const Case cases[] = {{fen::C0, {0, 1}, {3, 4}}, {fen::C1, {0, 2}, {1, 4}}, {fen::C2, {0, 2}, {1, 3}},
-                        {fen::C3, {0, 3}, {2, 4}}, {fen::C4, {0, 3}, {1, 4}}, {fen::C5, {0, 3}, {1, 2}},
-                        {fen::C6, {0, 4}, {1, 3}}, {fen::C7, {0, 4}, {1, 2}}, {fen::C8, {0, 4}, {2, 3}},
-                        {fen::C9, {1, 3}, {2, 4}}, {fen::C10, {1, 4}, {2, 3}}};
+  const Case cases[] = {
+      {fen::C0, {0, 1}, {3, 4}}, {fen::C1, {0, 2}, {1, 4}}, {fen::C2, {0, 2}, {1, 3}},
+      {fen::C3, {0, 3}, {2, 4}}, {fen::C4, {0, 3}, {1, 4}}, {fen::C5, {0, 3}, {1, 2}},
+      {fen::C6, {0, 4}, {1, 3}}, {fen::C7, {0, 4}, {1, 2}}, {fen::C8, {0, 4}, {2, 3}},
+      {fen::C9, {1, 3}, {2, 4}}, {fen::C10, {1, 4}, {2, 3}}};
   for (const Case& c : cases) {
     fen::cases = c.table;
     EXPECT_EQ(fen::change_two(5, 6, 0), 0);
@@ -151,7 +152,8 @@ TEST_F(SearchNeighbourhoods, PassesMakeExactlyTheNeighbourhoods) {
   for (int n : {7, 8}) {
     auto trees = all_trees(n);
     for (int round = 0; round < 3; ++round) {
-      const Edges& start_tree = trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)];
+      const Edges& start_tree =
+          trees[std::uniform_int_distribution<size_t>(0, trees.size() - 1)(rng)];
       start_on(n, start_tree, static_cast<unsigned>(rng()));
       const SplitSet before = splits_now();
       ASSERT_EQ(fen::look_for_dt_2(), 0);
@@ -185,10 +187,8 @@ TEST_F(SearchNeighbourhoods, BetterTreeIsLeftInBranch) {
   start_on(6, kCaterpillar);
   auto dist = noisy_distances(6, kCaterpillar, rng, 0.0);
   const SplitSet truth = splits_now();
-  const Edges far = {{0, 6}, {2, 6}, {1, 7}, {3, 8}, {4, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};
-  // {0 2} | ... and {3 4 5}... interchanged at both ends: swap 1<->2 and 3<->4.
+  // The caterpillar with both end branches interchanged (1 with 2, 3 with 4).
   const Edges far2 = {{0, 6}, {2, 6}, {1, 7}, {4, 8}, {3, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};
-  (void)far;
   start_on(6, far2);
   put_d(dist);
   fen::recompute_y_vector();

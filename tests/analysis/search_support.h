@@ -71,7 +71,8 @@ inline std::vector<std::vector<int>> adjacency(int n, const Edges& e) {
   return adj;
 }
 
-inline void leaves_beyond(const std::vector<std::vector<int>>& adj, int n, int from, int to, std::vector<int>& out) {
+inline void leaves_beyond(const std::vector<std::vector<int>>& adj, int n, int from, int to,
+                          std::vector<int>& out) {
   if (to < n) {
     out.push_back(to);
     return;
@@ -186,12 +187,14 @@ inline std::string inconsistency() {
     for (int i = 0; i < n; ++i)
       if (row[i] < 1 || row[i] > top) return "row " + std::to_string(r) + " has a bad code";
     if (r < n) {
-      if (row[r] != 1 || std::count(row.begin(), row.end(), 1) != 1) return "external row " + std::to_string(r);
+      if (row[r] != 1 || std::count(row.begin(), row.end(), 1) != 1)
+        return "external row " + std::to_string(r);
     }
     for (int c = 1; c <= top; ++c) {
       Split m(n, 0);
       for (int i = 0; i < n; ++i) m[i] = row[i] == c;
-      if (!is_clade(m)) return "row " + std::to_string(r) + " code " + std::to_string(c) + " is no clade";
+      if (!is_clade(m))
+        return "row " + std::to_string(r) + " code " + std::to_string(c) + " is no clade";
     }
     if (r >= n) {
       Split m(n, 0);
@@ -237,7 +240,8 @@ inline double S_of_branch() {
 }
 
 // Path distances of a tree with random edge lengths, plus noise.
-inline std::vector<std::vector<double>> noisy_distances(int n, const Edges& e, std::mt19937& rng, double noise) {
+inline std::vector<std::vector<double>> noisy_distances(int n, const Edges& e, std::mt19937& rng,
+                                                        double noise) {
   auto adj = adjacency(n, e);
   std::uniform_real_distribution<double> len(0.05, 0.5), jitter(-noise, noise);
   std::map<std::pair<int, int>, double> l;
@@ -259,7 +263,8 @@ inline std::vector<std::vector<double>> noisy_distances(int n, const Edges& e, s
     }
   }
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) dist[i][j] = dist[j][i] = std::max(0.001, dist[i][j] + jitter(rng));
+    for (int j = i + 1; j < n; ++j)
+      dist[i][j] = dist[j][i] = std::max(0.001, dist[i][j] + jitter(rng));
   return dist;
 }
 

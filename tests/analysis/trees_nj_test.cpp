@@ -51,6 +51,24 @@ TEST(TreesNJ, FourOtusOtherSplits) {
   }
 }
 
+// The complementary pairs of a four-OTU split have the same S as numbers
+// (both are minus the four cross distances), so the later pair of the scan
+// is joined on any matrix, not only where the row sums happen to be exact:
+// OTU 0 is never in the pair joined first and ends with code 4.
+TEST(TreesNJ, FourOtuTieHoldsOnContinuousDistances) {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(0.01, 1.5);
+  for (int rep = 0; rep < 2000; ++rep) {
+    start_state(4);
+    std::vector<std::vector<double>> m(4, std::vector<double>(4, 0.0));
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) m[i][j] = m[j][i] = u(rng);
+    put_distances(m);
+    build_nj();
+    ASSERT_EQ(branch[4][0], 4) << "rep " << rep << ": " << treetest::branch_rows()[4];
+  }
+}
+
 // Equal distances everywhere: every pair ties in every cycle, so each
 // cycle joins the last pair of the scan. Worked by hand from the steps.
 TEST(TreesNJ, EqualDistancesJoinTheLastPairScanned) {

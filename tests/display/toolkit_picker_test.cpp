@@ -46,9 +46,10 @@ TEST(FilePicker, ListsSortedFilesThenDirectoriesUnderTheHeader) {
   EXPECT_EQ(run.status, 1);  // Esc in the list ends the program
   const Snap* s = run.Find("list");
   ASSERT_NE(s, nullptr);
-  const std::string title = "  GLIMDAR ver. 2.01";
-  EXPECT_EQ(Columns(s->rows[0], 0, 19), title);
-  EXPECT_EQ(Columns(s->rows[0], 41, 38), "VORNEX minimum-evolution phylogenetics");
+  // 19 + 9 blanks + 51 = 79 characters; column 79 stays empty.
+  EXPECT_EQ(Columns(s->rows[0], 0, 80), "  GLIMDAR ver. 2.01" + std::string(9, ' ') +
+                                            "VORNEX minimum-evolution trees with standard errors" +
+                                            " ");
   EXPECT_EQ(Columns(s->rows[1], 2, 40), "╔ Command: Drive   WildCard   View file ");
   EXPECT_EQ(Columns(s->rows[2], 4, 6), "Path: ");
   EXPECT_EQ(Columns(s->rows[2], 10, t.Path().size() + 5), t.Path() + "*.TRE");

@@ -84,7 +84,8 @@ inline ProbeRun RunProbe(const fs::path& dir, const std::string& script,
   WriteFile(keys, script);
   fs::remove(screen);
   fs::remove(out);
-  std::string cmd = Quote(std::string(VX_BIN) + "/display_toolkit_probe") +
+  // The probe must see a colour screen whatever the caller's NO_COLOR says.
+  std::string cmd = "env -u NO_COLOR " + Quote(std::string(VX_BIN) + "/display_toolkit_probe") +
                     " --keys=" + Quote(keys.string()) + " --screen=" + Quote(screen.string());
   for (const std::string& o : platformOptions) cmd += " " + Quote(o);
   cmd += " " + Quote(out.string());

@@ -15,19 +15,26 @@ using toolkit_test::TempDir;
 
 class TextPageTest : public ::testing::Test {
  protected:
+  // The page module and the colour flag are process-wide: every test starts
+  // from the same state and leaves them as it found them.
   void SetUp() override {
+    savedColourScreen = colourScreen;
+    savedAttribute = PageAttribute();
     char prog[] = "glimdar";
     char* argv[] = {prog, nullptr};
     InitScreen(1, argv);
     ClosePage();
     OpenPage();
     colourScreen = true;
-    SetPageForeground(Colour::White);
-    SetPageBackground(Colour::Black);
-    SetPageBright(1);
-    SetPageBlink(1);
+    SetPageAttribute(0x07);
   }
-  void TearDown() override { ClosePage(); }
+  void TearDown() override {
+    ClosePage();
+    SetPageAttribute(savedAttribute);
+    colourScreen = savedColourScreen;
+  }
+  bool savedColourScreen = false;
+  uint8_t savedAttribute = 7;
 };
 
 enum class Op { ScrollUp, ScrollDown, ScrollLeft, ScrollRight, SetOrigin };
@@ -158,6 +165,7 @@ TEST_F(TextPageTest, RedrawShowsTheViewInThePageAttribute) {
 
 TEST_F(TextPageTest, ColourSettersAndTheMonochromeRule) {
   colourScreen = true;
+  SetPageAttribute(0x07);
   SetPageForeground(Colour::White);
   SetPageBackground(Colour::Blue);
   EXPECT_EQ(PageInfo().attribute, 0x17);
@@ -181,7 +189,7 @@ TEST_F(TextPageTest, ColourSettersAndTheMonochromeRule) {
   SetPageBackground(Colour::Black);
   EXPECT_EQ(PageInfo().attribute, 0x00);
   SetPageForeground(Colour::White);
-  colourScreen = true;
+  EXPECT_EQ(PageInfo().attribute, 0x07);
 }
 
 TEST_F(TextPageTest, ClosedPageReopensBlankAndKeepsALaterSize) {

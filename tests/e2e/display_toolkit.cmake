@@ -46,6 +46,8 @@ function(vx_display_colour_test name args frame item bar)
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}
       -DFRAME=${frame} -DITEM=${item} -DBAR=${bar}
       -P ${_vx_dt_script})
+  # The colours depend on the terminal, which NO_COLOR makes monochrome.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "NO_COLOR=unset:")
 endfunction()
 # Colour: frame black on light grey, path yellow on blue, bar bright white on cyan.
 vx_display_colour_test(glimdar_toolkit_colour_screen "" 70 1E 3F)

@@ -1,11 +1,102 @@
-# End-to-end run of the launcher: the menu, a missing program (praxol) and
-# back, then Quit by its hot letter on a cleared screen. This file serves
-# twice: included, it adds the test; run with -P, it is the test.
+# End-to-end runs of the launcher. Headless: the menu, a missing program
+# (praxol) and back, then Quit by its hot letter on a cleared screen. In a
+# real terminal (tmux): the missing program's message stays readable until a
+# key, which it takes for itself, or until three seconds have passed. This
+# file serves twice: included, it adds the tests; run with -P, it is a test.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_test(NAME e2e_launcher_menu_and_quit
            COMMAND ${CMAKE_COMMAND} -DVORNEX=$<TARGET_FILE:vornex>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/launcher_e2e
                    -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME e2e_launcher_tmux_missing_program
+           COMMAND ${CMAKE_COMMAND} -DVORNEX=$<TARGET_FILE:vornex> -DMODE=tmux
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/launcher_e2e
+                   -P ${CMAKE_CURRENT_LIST_FILE})
+  set_tests_properties(e2e_launcher_tmux_missing_program PROPERTIES TIMEOUT 60)
+  return()
+endif()
+
+if(MODE STREQUAL "tmux")
+  find_program(TMUX tmux)
+  if(NOT TMUX)
+    message(FATAL_ERROR "tmux is not installed: the launcher cannot be tested in a terminal")
+  endif()
+  string(RANDOM LENGTH 8 tag)
+  set(dir "${WORK}/${tag}")
+  set(sock "vxlaunch_${tag}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}/prog" "${dir}/data")
+  file(COPY "${VORNEX}" DESTINATION "${dir}/prog")
+  # With no sibling and an empty PATH, no program of the package is found.
+  set(shell_line "cd '${dir}/data' && env PATH=/nonexistent TERM=xterm-256color LC_ALL=C.UTF-8 '${dir}/prog/vornex'; echo EXITED $?; sleep 60")
+
+  function(tm)
+    execute_process(COMMAND ${TMUX} -L ${sock} -f /dev/null ${ARGN}
+                    OUTPUT_VARIABLE out ERROR_QUIET)
+    set(tm_out "${out}" PARENT_SCOPE)
+  endfunction()
+  function(finish failure)
+    tm(capture-pane -p -t t)
+    tm(kill-server)
+    file(REMOVE_RECURSE "${dir}")
+    if(failure)
+      message(FATAL_ERROR "${failure}; the terminal shows:\n${tm_out}")
+    endif()
+  endfunction()
+  # wait_for(TEXT SHOWN TENTHS): until TEXT is on the screen (SHOWN true) or
+  # off it (false), for at most TENTHS tenths of a second.
+  function(wait_for text shown tenths)
+    foreach(i RANGE ${tenths})
+      tm(capture-pane -p -t t)
+      string(FIND "${tm_out}" "${text}" at)
+      if((shown AND at GREATER -1) OR (NOT shown AND at EQUAL -1))
+        return()
+      endif()
+      execute_process(COMMAND sleep 0.1)
+    endforeach()
+    if(shown)
+      finish("never showed [${text}]")
+    else()
+      finish("[${text}] never went away")
+    endif()
+  endfunction()
+  function(still_there text)
+    tm(capture-pane -p -t t)
+    string(FIND "${tm_out}" "${text}" at)
+    if(at EQUAL -1)
+      finish("[${text}] was gone too early")
+    endif()
+  endfunction()
+
+  # Not through tm(): the shell line's semicolons would split it.
+  execute_process(COMMAND ${TMUX} -L ${sock} -f /dev/null new-session -d -s t -x 80 -y 25
+                          "${shell_line}")
+  tm(set-option -g escape-time 0)
+  wait_for("Your choices are:" TRUE 50)
+
+  # Item 2: the message, still there a second later; a key dismisses it and
+  # is not taken by the menu (Esc would have ended the launcher).
+  tm(send-keys -t t Down Enter)
+  wait_for("Bad command or file name" TRUE 20)
+  execute_process(COMMAND sleep 1)
+  still_there("Bad command or file name")
+  tm(send-keys -t t Escape)
+  wait_for("Bad command or file name" FALSE 10)
+  wait_for("Your choices are:" TRUE 10)
+  execute_process(COMMAND sleep 0.3)
+  still_there("Your choices are:")
+
+  # Without a key it goes by itself, after about three seconds.
+  tm(send-keys -t t Enter)
+  wait_for("Bad command or file name" TRUE 20)
+  execute_process(COMMAND sleep 1.5)
+  still_there("Bad command or file name")
+  wait_for("Bad command or file name" FALSE 40)
+  wait_for("Your choices are:" TRUE 10)
+
+  tm(send-keys -t t Escape)
+  wait_for("EXITED 0" TRUE 30)
+  finish("")
   return()
 endif()
 

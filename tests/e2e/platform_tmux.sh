@@ -62,7 +62,12 @@ wait_for "#3 key ch=00 scan=4D flags=02"
 
 # A click at column 5, row 3 (0-based), in the protocol ncurses expects for
 # this TERM: SGR (1006) for xterm's entry, the X10 bytes for tmux's own.
-if infocmp -1 "$term" 2>/dev/null | grep -q 'kmous=\\E\[<'; then
+if command -v infocmp >/dev/null; then
+  sgr=$(infocmp -1 "$term" | grep -c 'kmous=\\E\[<')
+else
+  case "$term" in xterm*) sgr=1 ;; *) sgr=0 ;; esac
+fi
+if [ "$sgr" -gt 0 ]; then
   press=$'\e[<0;6;4M' release=$'\e[<0;6;4m' motion=$'\e[<35;10;8M'
 else
   press=$'\e[M &$' release=$'\e[M#&$' motion=$'\e[MC*('
@@ -84,6 +89,15 @@ after=$(ticks)
 
 [ "$(tm display-message -p -t t '#{alternate_on}')" = 0 ] || fail "the alternate screen is on"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 1 ] || fail "any-motion mouse tracking is off"
+
+# Too small a terminal: a request to enlarge it, then on as before.
+tm resize-window -t t -x 70 -y 20
+wait_for "Please enlarge the terminal to 80 x 25"
+tm resize-window -t t -x 100 -y 30
+wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+wait_for "#6 mouse buttons=0 col=9 row=7"
+tm send-keys -t t y
+wait_for "#7 key ch=79 scan=15 flags=00"
 
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
@@ -109,9 +123,17 @@ wait_for "EXITED 130"
 screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after Ctrl+C"
 
 # Long work that never looks at the keyboard still shows its progress.
-start_probe busy 1500
-wait_for "working 3"
-wait_for "working 8"
+start_probe busy 2000
+seen=""
+for _ in $(seq 100); do
+  row=$(screen_text | sed -n 3p)
+  case "$row" in
+    "work done"*) break ;;
+    working*) case " $seen " in *" ${row// /} "*) ;; *) seen="$seen ${row// /}" ;; esac ;;
+  esac
+  sleep 0.05
+done
+[ "$(wc -w <<<"$seen")" -ge 3 ] || fail "progress shown only as [$seen] during 2 s of work"
 wait_for "work done"
 
 # A status line written right after another and then left alone during long

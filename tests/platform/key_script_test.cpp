@@ -78,9 +78,23 @@ TEST(KeyScriptParser, TypedAheadMarks) {
   EXPECT_TRUE(it[8].typed_ahead);
 }
 
+TEST(KeyScriptParser, TextInUtf8TypesCodePageBytes) {
+  auto it = parse("\"1±2\" ± Ctrl+c Alt+x Shift+a");
+  ASSERT_EQ(it.size(), 7u);
+  EXPECT_EQ(it[1].key.ch, 0xF1);
+  EXPECT_EQ(it[3].key.ch, 0xF1);
+  EXPECT_EQ(it[4].key.ch, 0x03);  // Ctrl+letter is its control character
+  EXPECT_EQ(it[4].key.scan, 0x2E);
+  EXPECT_EQ(it[4].flags, kCtrl);
+  EXPECT_EQ(it[5].key.ch, 0);  // Alt+letter is an extended key
+  EXPECT_EQ(it[5].key.scan, 0x2D);
+  EXPECT_EQ(it[6].key.ch, 'A');
+  EXPECT_EQ(it[6].flags, kLeftShift);
+}
+
 TEST(KeyScriptParser, FaultsNameTheLine) {
   const char* bad[] = {"Enter\nFoo", "press X 1 1", "click 80 0", "move 1", "\"open",
-                       "!click 1 1", "snap",        "!0:Esc",     "Ctrl+"};
+                       "!click 1 1", "snap",        "!0:Esc",     "Ctrl+",  "\"€\""};
   for (const char* text : bad) {
     std::vector<ScriptItem> items;
     std::string error;

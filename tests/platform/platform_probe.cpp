@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     plat::flush();
     put(0, 2, "step one", 0x1E);  // painted at once: the last paint is old
     put(0, 2, "step two", 0x1E);  // too soon after: painted by the timer
-    auto until = Clock::now() + std::chrono::milliseconds(1500);
+    auto until = Clock::now() + std::chrono::milliseconds(2500);
     volatile double sink = 0;
     while (Clock::now() < until)
       for (int i = 0; i < 20000; ++i) sink = sink + i * 0.5;

@@ -120,6 +120,14 @@ TEST(GetAll, EventRecord) {
   EXPECT_EQ(r.out, "st=0,0,72,0\nst=0,97,72,0\nst=1,1,5,6\nst=1,0,7,8\n") << r.err;
 }
 
+// A menu chosen by a press whose release the picker took: the question after
+// the picker must count the first click, not swallow it as "no change".
+TEST(GetAll, ClickAfterAReleaseTakenElsewhere) {
+  const auto r = probe("flow '*.SET'", "click 7 3 Esc click 40 11 click 40 11");
+  EXPECT_EQ(r.out, "menu=1\npicked=\nask=1\n") << r.err;
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Boxes, WrapLineBreakAndMarker) {
   const auto r = probe("box 10 5 16 9 'abcdefghij|k^lm'", "snap b x");
   const vxtest::Snap* s = r.find("b");

@@ -5,6 +5,7 @@
 //   kit_probe picker PATTERN [TIMES]
 //   kit_probe nomem box|menu|warning|motif|picker [SKIP]
 //   kit_probe getall COUNT
+//   kit_probe flow PATTERN   a menu, the picker, then a question, as fenlak goes
 //   kit_probe box X Y X1 Y1 TEXT   ('|' = line break) | shadow X1 Y1 X2 Y2, then one key
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,14 @@ int main(int argc, char** argv) {
     }
     say("result=%d\n", r);
     kit::GetAll();
+  } else if (cmd == "flow") {
+    backdrop();
+    kit::MEN m = {5, 3, 1, nullptr, {" \aOne ", " \aTwo ", nullptr}, 1};
+    say("menu=%d\n", kit::Menu(&m));
+    std::string s = arg;
+    kit::dirtab1(s);
+    say("picked=%s\n", s.c_str());
+    say("ask=%d\n", kit::Ask("Go?"));
   } else if (cmd == "getall") {
     backdrop();
     for (int i = 0, n = std::atoi(arg); i < n; ++i) {

@@ -42,6 +42,8 @@ const MenuCase kCases[] = {
     {"an unknown extended key beeps", "", nullptr, "F1 Enter", "", "result=1 cur=1"},
     {"Esc cancels", "-c 2", nullptr, "Esc", "", "result=0 cur=0"},
     {"digit hot letters", "", "' 9^5%' ' 1^0%'", "0 0", "", "result=2 cur=2"},
+    {"a capital letter 32 above a digit hot letter beeps", "-c 2", "' 9^5%' ' 1^0%'", "U Enter", "",
+     "result=2 cur=2"},
     {"a lower-case hot letter ignores the capital", "", "' ^alpha ' ' ^beta '", "B Enter", "",
      "result=1 cur=1"},
     {"a lower-case hot letter answers itself", "", "' ^alpha ' ' ^beta '", "b b", "",

@@ -1,0 +1,220 @@
+// Headless runs of praxol: the picker, the table, the phylogram, the files
+// it writes and the ones it must not write.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "praxol_test_util.h"
+
+namespace {
+
+using namespace praxol_test;
+
+const std::string kPraxol = std::string(VX_BIN) + "/praxol";
+const fs::path kSet = fs::path(VX_FIXTURES) / "praxol" / "set";
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+TEST(PraxolRun, EscInThePickerEndsWithStatusOne) {
+  TempDir work;
+  fs::create_directory(work / "data");
+  fs::copy(kSet / "PRIM0000.tre", work / "data");
+  const RunResult r = run_headless(work.path, work / "data", kPraxol, "snap picker Esc");
+  EXPECT_EQ(r.status, 1);
+  const Snap* picker = r.find("picker");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_NE(picker->rows[2].find("PRIM0000.tre"), std::string::npos) << picker->rows[2];
+  EXPECT_EQ(names_in(work / "data"), std::set<std::string>{"PRIM0000.tre"});
+}
+
+TEST(PraxolRun, TableTreeAndFiles) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::copy(kSet, data);
+  const std::set<std::string> before = names_in(data);
+  // Picker: "..", AB0000.tre, PRIM000.tre, then PRIM0000.tre.
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Down Down Enter snap table\n"
+                                   "Down Down Down Down Enter snap bad\n"
+                                   "Home Enter snap tree\n"
+                                   "N snap newick W snap picture\n"
+                                   "Esc S snap sorted\n"
+                                   "Esc");
+  ASSERT_EQ(r.status, 0);
+
+  const Snap* table = r.find("table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(rtrim(table->rows[0]), "  PRAXOL  " + data.string() + "/PRIM????.tre");
+  EXPECT_EQ(rtrim(table->rows[2]), " 0000 NJ              4 K2P     1.300000");
+  EXPECT_EQ(rtrim(table->rows[3]), "►0001 temporary ME    4 K2P     1.250000");
+  EXPECT_EQ(rtrim(table->rows[6]), " 0004 Wrong ID number for OTU was found");
+  EXPECT_EQ(rtrim(table->rows[10]), "");
+  EXPECT_NE(table->rows[24].find("Enter open"), std::string::npos);
+  EXPECT_NE(table->rows[24].find("Esc quit"), std::string::npos);
+
+  const Snap* bad = r.find("bad");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(rtrim(bad->rows[23]),
+            " PRIM0004.tre cannot be opened: Wrong ID number for OTU was found");
+  EXPECT_EQ(rtrim(bad->rows[1]), rtrim(table->rows[1]));  // still the table
+
+  const Snap* tree = r.find("tree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(rtrim(tree->rows[0]), "  PRIM0000.tre  NJ  4 OTUs  S = 1.300000");
+  EXPECT_EQ(rtrim(tree->rows[1]),
+            "                             ┌─────────────────═════ Human  99.96");
+  EXPECT_EQ(rtrim(tree->rows[4]), "─┤");
+  EXPECT_NE(tree->rows[23].find("R re-root"), std::string::npos);
+  EXPECT_NE(tree->rows[24].find("W write to PRAXOL.OUT"), std::string::npos);
+
+  const Snap* newick = r.find("newick");
+  ASSERT_NE(newick, nullptr);
+  EXPECT_EQ(rtrim(newick->rows[22]), " Newick written to " + (data / "PRIM0000.nwk").string());
+  const Snap* picture = r.find("picture");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(rtrim(picture->rows[22]), " Phylogram appended to PRAXOL.OUT");
+
+  const Snap* sorted = r.find("sorted");
+  ASSERT_NE(sorted, nullptr);
+  EXPECT_EQ(rtrim(sorted->rows[2]), "►0001 temporary ME    4 K2P     1.250000");
+  EXPECT_EQ(rtrim(sorted->rows[3]).substr(0, 6), " 0003 ");
+
+  // Only the two files asked for are new; the bad report wrote nothing.
+  std::set<std::string> after = names_in(data);
+  std::set<std::string> want = before;
+  want.insert("PRIM0000.nwk");
+  want.insert("PRAXOL.OUT");
+  EXPECT_EQ(after, want);
+  const std::string nwk = read_file(data / "PRIM0000.nwk");
+  EXPECT_EQ(nwk.rfind("((Human[&se=0.02,conf=99.96]:0.2,", 0), 0u) << nwk;
+  const std::string out = read_file(data / "PRAXOL.OUT");
+  EXPECT_EQ(out.rfind("PRAXOL  " + (data / "PRIM0000.tre").string() + "  NJ  S = 1.300000\r\n", 0),
+            0u);
+  EXPECT_NE(out.find(" Root: midpoint of the longest path, Orangutan to Human (0.960000)\r\n"),
+            std::string::npos);
+  // The end: a cleared screen.
+  ASSERT_FALSE(r.snaps.empty());
+  EXPECT_EQ(r.snaps.back().label, "exit 0");
+  for (const std::string& row : r.snaps.back().rows) EXPECT_EQ(rtrim(row), "");
+}
+
+// Thirty reports of one S (all marked): the table scrolls with the keys and
+// the mouse; a press
+// on a row puts the bar there, a second press opens it.
+TEST(PraxolRun, TableScrollsWithKeysAndMouse) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  const std::string report = read_file(kSet / "PRIM0000.tre");
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "LONG%04d.tre", i);
+    write_file(data / name, report);
+  }
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Enter snap first\n"
+                                   "PgDn snap pgdn\n"
+                                   "End snap end\n"
+                                   "Home click 10 5 snap clicked\n"
+                                   "click 10 5 snap opened\n"
+                                   "Esc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap* first = r.find("first");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->rows[2].substr(0, 8), "►0000 ");
+  EXPECT_EQ(first->rows[22].substr(0, 8), "►0020 ");
+  EXPECT_NE(first->rows[23].find("↓"), std::string::npos);
+  const Snap* pgdn = r.find("pgdn");
+  ASSERT_NE(pgdn, nullptr);
+  EXPECT_EQ(pgdn->rows[22].substr(0, 8), "►0021 ");
+  EXPECT_EQ(pgdn->rows[1].substr(0, 3), "↑");
+  const Snap* end = r.find("end");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->rows[22].substr(0, 8), "►0029 ");
+  EXPECT_EQ(end->rows[23].find("↓"), std::string::npos);
+  // Column 10, row 5 (0-based) is the table's third row: report 0003.
+  const Snap* opened = r.find("opened");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(rtrim(opened->rows[0]), "  LONG0003.tre  NJ  4 OTUs  S = 1.300000");
+}
+
+// The phylogram's keys: a higher confidence level, re-rooting on the
+// branch after the root's (Chimp's, below it), back to the midpoint.
+TEST(PraxolRun, PhylogramKeys) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  fs::copy(kSet / "PRIM0000.tre", data);
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Enter Enter C snap c99\n"
+                                   "R snap choose Down snap chimp Enter snap rerooted\n"
+                                   "M snap midpoint Esc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap *c99 = r.find("c99"), *choose = r.find("choose"), *chimp = r.find("chimp"),
+             *rerooted = r.find("rerooted"), *midpoint = r.find("midpoint");
+  ASSERT_TRUE(c99 && choose && chimp && rerooted && midpoint);
+  EXPECT_NE(c99->rows[22].find("weak below 99%"), std::string::npos) << c99->rows[22];
+  // Human's branch (99.96) stays plain, the 99 % legend shows.
+  EXPECT_EQ(rtrim(c99->rows[13]),
+            " ══ standard error   ·· == confidence below 99%   numbers: confidence level %");
+  EXPECT_EQ(rtrim(choose->rows[22]), " Branch 5: 0.360000 ± 0.200000  92.82%");
+  EXPECT_EQ(rtrim(chimp->rows[22]), " Branch 2 (Chimp): 0.100000 ± 0.060000  90.30%");
+  EXPECT_NE(chimp->rows[23].find("Enter or a second click: root on it"), std::string::npos);
+  EXPECT_EQ(rtrim(rerooted->rows[11]), " Root: middle of branch 2 (Chimp) (chosen)");
+  EXPECT_EQ(rtrim(rerooted->rows[7]), " └··· Chimp");
+  EXPECT_EQ(rtrim(midpoint->rows[11]),
+            " Root: midpoint of the longest path, Orangutan to Human (0.960000)");
+
+  // The same with the mouse (Chimp's line is on screen row 3, columns
+  // 30-45): the same screens.
+  const RunResult m = run_headless(work.path, data, kPraxol,
+                                   "Down Enter Enter C R click 35 3 snap marked\n"
+                                   "click 35 3 snap rooted Esc Esc");
+  ASSERT_EQ(m.status, 0);
+  const Snap *marked = m.find("marked"), *rooted = m.find("rooted");
+  ASSERT_TRUE(marked && rooted);
+  EXPECT_EQ(marked->rows[22], chimp->rows[22]);
+  EXPECT_EQ(rooted->rows, rerooted->rows);
+}
+
+// A page taller than the screen scrolls: PgDn shows the rows from 22 on.
+TEST(PraxolRun, PhylogramScrolls) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  const int n = 30;
+  std::string text = std::to_string(n) + " OTUs \r\n";
+  for (int i = 1; i <= n; ++i) text += std::to_string(i) + " Taxon" + std::to_string(i) + "\r\n";
+  auto line = [](int a, int b) {
+    return std::to_string(a) + " and " + std::to_string(b) +
+           "  0.100000 \xF1 0.010000    99.96%\r\n";
+  };
+  for (int i = 1; i <= n; ++i) text += line(i, i <= 2 ? n + 1 : i < n ? n + i - 1 : 2 * n - 2);
+  for (int k = 1; k <= n - 3; ++k) text += line(n + k, n + k + 1);
+  write_file(data / "LAD0000.tre", text);
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Enter Enter snap top\nPgDn snap pgdn\nDown snap down\n"
+                                   "Home snap home\nEsc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap *top = r.find("top"), *pgdn = r.find("pgdn"), *down = r.find("down"),
+             *home = r.find("home");
+  ASSERT_TRUE(top && pgdn && down && home);
+  EXPECT_NE(top->rows[22].find("row 1"), std::string::npos) << top->rows[22];
+  EXPECT_NE(pgdn->rows[22].find("row 22"), std::string::npos) << pgdn->rows[22];
+  EXPECT_NE(down->rows[22].find("row 23"), std::string::npos) << down->rows[22];
+  // One row further, the screen moved up by one.
+  EXPECT_EQ(down->rows[1], pgdn->rows[2]);
+  EXPECT_EQ(home->rows, top->rows);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Helpers of the praxol tests: reading fixtures, a private temp folder, and
+// the code page 437 characters of the drawing as UTF-8.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "praxol/phylogram.h"
+
+namespace praxol_test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "praxol-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path operator/(const std::string& s) const { return path / s; }
+};
+
+inline std::string utf8(const std::string& cp437) {
+  std::string out;
+  for (unsigned char c : cp437) {
+    switch (c) {
+      case 0xC4:
+        out += "─";
+        break;
+      case 0xCD:
+        out += "═";
+        break;
+      case 0xB3:
+        out += "│";
+        break;
+      case 0xDA:
+        out += "┌";
+        break;
+      case 0xC0:
+        out += "└";
+        break;
+      case 0xC3:
+        out += "├";
+        break;
+      case 0xB4:
+        out += "┤";
+        break;
+      case 0xD8:
+        out += "╪";
+        break;
+      case 0xFA:
+        out += "·";
+        break;
+      case 0xF1:
+        out += "±";
+        break;
+      default:
+        out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+inline std::string page_row(const praxol::Phylogram& pg, int row) {
+  return utf8(pg.row_text(row));
+}
+
+}  // namespace praxol_test
+
+namespace praxol_test {
+
+// One snapshot: its label and 25 rows of UTF-8 text.
+struct Snap {
+  std::string label;
+  std::vector<std::string> rows;
+};
+
+inline std::vector<Snap> parse_snaps(const std::string& text) {
+  std::vector<Snap> snaps;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("=== snap ", 0) != 0) continue;
+    Snap s;
+    const std::size_t sp = line.find(' ', 9);
+    s.label = sp == std::string::npos ? "" : line.substr(sp + 1);
+    for (int r = 0; r < 25 && std::getline(in, line); ++r) s.rows.push_back(line);
+    snaps.push_back(s);
+  }
+  return snaps;
+}
+
+struct RunResult {
+  int status = -1;
+  std::vector<Snap> snaps;
+  const Snap* find(const std::string& label) const {
+    for (const Snap& s : snaps)
+      if (s.label == label) return &s;
+    return nullptr;
+  }
+};
+
+// Runs `program` headless in `data` on `keys`; the script and the screen
+// file stay in `work`, so the data folder holds only what the program wrote.
+inline RunResult run_headless(const fs::path& work, const fs::path& data,
+                              const std::string& program, const std::string& keys,
+                              const std::string& options = "") {
+  static int serial = 0;
+  const std::string tag = "run" + std::to_string(++serial);
+  const fs::path script = work / (tag + ".keys"), screen = work / (tag + ".snap");
+  write_file(script, keys + "\n");
+  const std::string cmd = "cd '" + data.string() + "' && '" + program + "' --keys='" +
+                          script.string() + "' --screen='" + screen.string() + "' " + options +
+                          " </dev/null >/dev/null 2>&1";
+  const int raw = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.snaps = parse_snaps(read_file(screen));
+  return r;
+}
+
+}  // namespace praxol_test

@@ -1,0 +1,110 @@
+// A data set's reports from a folder of hand-written reports, and the rows
+// of the table made of them.
+#include "praxol/report_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace praxol {
+namespace {
+
+const std::string kSet = std::string(VX_FIXTURES) + "/praxol/set";
+
+TEST(ReportSet, StemIsTheNameBeforeTheSerial) {
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* stem;
+    int serial;
+  };
+  // Stems as the writer makes them: AB (short base name), PRIM (first four
+  // of PRIMATES), PRIMATESX less its last four (PRIMA).
+  const Case cases[] = {
+      {"PRIM0003.tre", true, "PRIM", 3},      {"AB0012.TRE", true, "AB", 12},
+      {"PRIMA9999.tre", true, "PRIMA", 9999}, {"0000.tre", true, "", 0},
+      {"PRIM000.tre", false, "", 0},          {"PRIMX001.tre", false, "", 0},
+      {"PRIM0001.nwk", false, "", 0},         {"PRIM0001.tre.bak", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string stem;
+    int serial = -1;
+    ASSERT_EQ(report_stem(c.name, stem, serial), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(stem, c.stem) << c.name;
+    EXPECT_EQ(serial, c.serial) << c.name;
+  }
+}
+
+TEST(ReportSet, TableOfAFolderOfReports) {
+  const ReportSet set = load_report_set(kSet + "/PRIM0002.tre");
+  EXPECT_EQ(set.stem, "PRIM");
+  // AB0000, PRIM000, PRIMX001 and PRIM0008.txt are not of this data set;
+  // prim0007.tre is, whatever its case.
+  ASSERT_EQ(set.rows.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(set.rows[i].serial, i);
+  EXPECT_EQ(set.rows[7].file, "prim0007.tre");
+
+  // Rows written out by hand from the reports (columns: serial, kind, OTUs,
+  // correction, S, D ± sD, confidence, significance, Dt).
+  const char* const want[] = {
+      " 0000 NJ              4 K2P     1.300000",
+      " 0001 temporary ME    4 K2P     1.250000",
+      " 0002 candidate       4 K2P     1.350000   0.05000\xF1"
+      "0.01000   99.96%  yes      2",
+      " 0003 candidate       4 K2P     1.260000   0.01000\xF1"
+      "0.01000   68.26%  no 95%   4",
+      " 0004 Wrong ID number for OTU was found",
+      " 0005 candidate       4 K2P     1.270000   0.02000\xF1?         -       untested 2",
+      " 0006 Wrong ID number for node was found",
+      " 0007 NJ              4 matrix  1.300000",
+  };
+  for (int i = 0; i < 8; ++i) {
+    std::string line = table_line(set.rows[i]);
+    EXPECT_EQ(line.size(), 80u);
+    line.erase(line.find_last_not_of(' ') + 1);
+    EXPECT_EQ(line, want[i]) << "row " << i;
+  }
+  EXPECT_EQ(set.rows[4].report.error, 2);
+  EXPECT_EQ(set.rows[6].report.error, 3);
+
+  // Smallest S: the temporary ME tree; by S the bad rows come last.
+  EXPECT_EQ(smallest_sum_rows(set), std::vector<int>{1});
+  EXPECT_EQ(table_order(set, true), (std::vector<int>{1, 3, 5, 0, 7, 2, 4, 6}));
+  EXPECT_EQ(table_order(set, false), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(ReportSet, CorrectionShortNames) {
+  struct Case {
+    bool sequences;
+    const char* distance;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {true, "Proportion of differences", "p-dist"},
+      {true, "Amino acid (Poisson correction)", "Poisson"},
+      {true, "Jukes & Cantor's (1969) model", "JC69"},
+      {true, "Kimura's (1980) two-parameter model", "K2P"},
+      {true, "Gamma Poisson correction", "Gamma"},
+      {true, "", "?"},
+      {false, "", "matrix"},
+  };
+  for (const Case& c : cases) {
+    Report r;
+    r.sequences = c.sequences;
+    r.distance = c.distance;
+    EXPECT_EQ(correction_text(r), c.shown) << c.distance;
+  }
+}
+
+TEST(ReportSet, ReportWithoutSerialIsASetOfItsOwn) {
+  const ReportSet set = load_report_set(kSet + "/PRIMX001.tre");
+  EXPECT_EQ(set.stem, "");
+  ASSERT_EQ(set.rows.size(), 1u);
+  EXPECT_EQ(set.rows[0].serial, -1);
+  EXPECT_EQ(set.rows[0].report.error, 0);
+  EXPECT_EQ(table_line(set.rows[0]).substr(0, 6), " ---- ");
+}
+
+}  // namespace
+}  // namespace praxol
