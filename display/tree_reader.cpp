@@ -303,6 +303,13 @@ void ReadBranchValues(double& length, double& stdError) {
   if (c == kPlusMinus) {
     stdError = ReadReal();
     if (lineEnded) return;
+    // Without a confidence level the number below would be taken from the
+    // next line, and that line would be lost.
+    SkipBlanks(false);
+    if (IsLineEnd(Peek())) {
+      ConsumeLineEnd();
+      return;
+    }
     ReadNumber();  // integer part of the confidence level, not kept
     if (!lineEnded) SkipRestOfLine();
     return;

@@ -30,14 +30,15 @@ const char kTreeHelp2[] =
 const char kChooseHelp[] =
     " \x18\x19 or a click: choose a branch   \aEnter or a second click: root on it   \aEsc cancel";
 
-// One screen row from text (code page 437); byte 7 gives the next
-// character the `hot` attribute.
-void put_row(int y, const std::string& text, uint8_t attr, uint8_t hot) {
+// One screen row from text (code page 437). In `marked` texts byte 7
+// gives the next character the `hot` attribute; other texts (names, paths)
+// are shown as they are.
+void put_cells(int y, const std::string& text, uint8_t attr, uint8_t hot, bool marked) {
   std::vector<plat::Cell> cells(plat::kCols, plat::Cell{' ', attr});
   std::size_t c = 0;
   bool mark = false;
   for (char ch : text) {
-    if (ch == kit::kMarker) {
+    if (marked && ch == kit::kMarker) {
       mark = true;
       continue;
     }
@@ -48,8 +49,12 @@ void put_row(int y, const std::string& text, uint8_t attr, uint8_t hot) {
   plat::write_rect(0, y - 1, plat::kCols - 1, y - 1, cells);
 }
 
+void put_row(int y, const std::string& text, uint8_t attr, uint8_t hot) {
+  put_cells(y, text, attr, hot, true);
+}
+
 void put_row(int y, const std::string& text, uint8_t attr) {
-  put_row(y, text, attr, attr);
+  put_cells(y, text, attr, attr, false);
 }
 
 std::string fmt(const char* f, double v) {
@@ -68,8 +73,6 @@ bool pressed(const int* st) {
   return st[0] == 1 && (st[1] & 3) != 0;
 }
 
-// ---- table ----------------------------------------------------------------
-
 struct Table {
   ReportSet* set = nullptr;
   std::vector<int> order;
@@ -83,9 +86,10 @@ struct Table {
 constexpr int kTableRows = kTableLastRow - kTableFirstRow + 1;
 
 void draw_table(const Table& t) {
-  const std::string shown = t.set->stem.empty() && t.set->rows.size() == 1
-                                ? t.set->rows[0].path
-                                : t.set->folder + "/" + t.set->stem + "????.tre";
+  const std::string shown =
+      t.set->stem.empty() && t.set->rows.size() == 1
+          ? t.set->rows[0].path
+          : (t.set->folder == "/" ? "" : t.set->folder) + "/" + t.set->stem + "????.tre";
   put_row(1, "  PRAXOL  " + path_end(shown, 68), kHelpAttr);
   // Arrows where more rows lie above or below; a press on either row scrolls.
   std::string heading = table_heading();
@@ -150,8 +154,6 @@ void open_row(Table& t) {
   run_tree(row);
   t.message.clear();
 }
-
-// ---- phylogram --------------------------------------------------------------
 
 struct TreeView {
   const ReportRow* row = nullptr;

@@ -484,6 +484,11 @@ double S_of_tree(const SubtreeAverages& a) {
   return total;
 }
 
+int branches_meet(const SubtreeAverages& a, int bran1, int bran2) {
+  if (!a.ok || bran1 < 0 || bran2 < 0 || bran1 >= a.edges || bran2 >= a.edges) return 0;
+  return share_node(a, bran1, bran2) ? 1 : 0;
+}
+
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const int n = a.n;

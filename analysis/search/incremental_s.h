@@ -41,12 +41,15 @@ SubtreeAverages build_subtree_averages(const ChMatrix& tree, const FMatrix& dist
 // S of the tree the averages were built from (sum of its branch lengths).
 double S_of_tree(const SubtreeAverages& a);
 
+// 1 when the two branches of the ME tree share a node (constant time).
+int branches_meet(const SubtreeAverages& a, int bran1, int bran2);
+
 // D = S(candidate) - S(ME) for the tree now in `candidate`, made from the
 // ME tree by changing the interior rows bran1 and, for distance 4, bran2
 // (-1 for distance 2) and repairing their neighbours, as the rearrangements
-// of the search do. Only cells of those rows are read (a few per row), so
-// the labelling of the rows may be any. NaN when the rows do not describe
-// such a tree (then the direct computation must decide).
+// of the search do. Only a few cells of those two rows are read: the
+// neighbours need not be repaired yet, and the labelling may be any. NaN when the rows do not
+// describe such a tree (then the direct computation must decide).
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2 = -1);
 
 }  // namespace fen

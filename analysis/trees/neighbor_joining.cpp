@@ -111,9 +111,15 @@ int NJ_tree() {
     const int r = n - cycle;
     active_rows(rows);
 
-    for (int j : rows) rowsum[j] = static_cast<float>(row_sum(d[j].data(), in.data(), j, n));
+    // S is decided on the row sums as summed, in double: rounded to float
+    // they would break the tie of complementary pairs (always equal as
+    // numbers) at random, and with it the tie rule.
     const double inf = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < n; ++k) priced[k] = work[k] >= 0 ? static_cast<double>(rowsum[k]) : -inf;
+    for (int k = 0; k < n; ++k) priced[k] = -inf;
+    for (int j : rows) {
+      priced[j] = row_sum(d[j].data(), in.data(), j, n);
+      rowsum[j] = static_cast<float>(priced[j]);
+    }
 
     // Scan order j, then k; ties go to the pair scanned last, so the pair
     // kept is the last one in the scan whose S is the smallest. The first

@@ -167,6 +167,17 @@ TEST_F(Reader, LineEndingAfterItsLengthKeepsTheNextLineWhole) {
   EXPECT_DOUBLE_EQ(nodeTable[2]->parentBranch->stdError, 0.1);
 }
 
+TEST_F(Reader, LineEndingAfterItsStandardErrorKeepsTheNextLineWhole) {
+  const std::string text =
+      "3 OTUs \r\n1 a\r\n2 b\r\n3 c\r\n  1 and   4  0.250000 \xF1 0.050000 \r\n" +
+      Line(2, 4, "0.500000 \xF1 0.100000    99.96%") + Line(3, 4, kPlain);
+  ASSERT_EQ(ReadText(text), 0);
+  EXPECT_DOUBLE_EQ(nodeTable[1]->parentBranch->stdError, 0.05);
+  EXPECT_EQ(nodeTable[2]->parent, nodeTable[4]);
+  EXPECT_DOUBLE_EQ(nodeTable[2]->parentBranch->length, 0.5);
+  EXPECT_EQ(nodeTable[3]->parent, root);
+}
+
 TEST_F(Reader, UntestedEndingAndBlankLinesAndBareLineFeeds) {
   // Empty lines between the parts are skipped; bare LF ends work as well.
   const std::string text =

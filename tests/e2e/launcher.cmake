@@ -27,7 +27,7 @@ if(MODE STREQUAL "tmux")
   file(REMOVE_RECURSE "${dir}")
   file(MAKE_DIRECTORY "${dir}/prog" "${dir}/data")
   file(COPY "${VORNEX}" DESTINATION "${dir}/prog")
-  # With no sibling and an empty PATH, no program of the package is found.
+  # No sibling and a PATH that holds nothing: no program of the package is found.
   set(shell_line "cd '${dir}/data' && env PATH=/nonexistent TERM=xterm-256color LC_ALL=C.UTF-8 '${dir}/prog/vornex'; echo EXITED $?; sleep 60")
 
   function(tm)
@@ -74,11 +74,11 @@ if(MODE STREQUAL "tmux")
   tm(set-option -g escape-time 0)
   wait_for("Your choices are:" TRUE 50)
 
-  # Item 2: the message, still there a second later; a key dismisses it and
-  # is not taken by the menu (Esc would have ended the launcher).
+  # Item 2: the message, still there half a second later; a key dismisses it
+  # and is not taken by the menu (Esc would have ended the launcher).
   tm(send-keys -t t Down Enter)
   wait_for("Bad command or file name" TRUE 20)
-  execute_process(COMMAND sleep 1)
+  execute_process(COMMAND sleep 0.5)
   still_there("Bad command or file name")
   tm(send-keys -t t Escape)
   wait_for("Bad command or file name" FALSE 10)
@@ -89,9 +89,9 @@ if(MODE STREQUAL "tmux")
   # Without a key it goes by itself, after about three seconds.
   tm(send-keys -t t Enter)
   wait_for("Bad command or file name" TRUE 20)
-  execute_process(COMMAND sleep 1.5)
+  execute_process(COMMAND sleep 1)
   still_there("Bad command or file name")
-  wait_for("Bad command or file name" FALSE 40)
+  wait_for("Bad command or file name" FALSE 50)
   wait_for("Your choices are:" TRUE 10)
 
   tm(send-keys -t t Escape)

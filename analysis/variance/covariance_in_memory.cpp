@@ -1,0 +1,119 @@
+#include "analysis/variance/covariance_in_memory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "platform/platform.h"
+
+namespace fen {
+
+namespace {
+
+struct HeldCovariance {
+  int16_t var_type = 0;
+  int16_t otus = 0;
+  long values = 0;
+  std::vector<float> v;  // in the file's pair order
+};
+HeldCovariance held;
+
+float from_le(const unsigned char* p) {
+  const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+bool read_all(std::FILE* f, std::vector<float>& out, long values) {
+  std::vector<unsigned char> buf(1 << 16);
+  long got = 0;
+  while (got < values) {
+    const long want = std::min<long>(values - got, static_cast<long>(buf.size() / 4));
+    const size_t bytes = std::fread(buf.data(), 1, static_cast<size_t>(want) * 4, f);
+    if (bytes != static_cast<size_t>(want) * 4) return false;
+    for (long k = 0; k < want; ++k) out[static_cast<size_t>(got + k)] = from_le(&buf[k * 4]);
+    got += want;
+  }
+  return true;
+}
+
+}  // namespace
+
+long long covariance_memory_limit() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return 0;
+  return static_cast<long long>(pages) * page / 4;
+}
+
+void drop_covariance() {
+  held = HeldCovariance{};
+}
+
+int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, long values) {
+  drop_covariance();
+  if ((var_type != 1 && var_type != 2) || values <= 0) return 0;
+  if (static_cast<long long>(values) * 4 > covariance_memory_limit()) return 0;
+  std::FILE* f = plat::open_file(path, "rb");
+  if (!f) return 0;
+  HeldCovariance h;
+  bool ok = false;
+  try {
+    h.v.resize(static_cast<size_t>(values));
+    ok = read_all(f, h.v, values);
+  } catch (const std::bad_alloc&) {
+    ok = false;  // streaming still works
+  }
+  std::fclose(f);
+  if (!ok) return 0;
+  h.var_type = var_type;
+  h.otus = otus;
+  h.values = values;
+  held = std::move(h);
+  return 1;
+}
+
+int covariance_held(int16_t var_type, int16_t otus, long values) {
+  return held.values > 0 && held.var_type == var_type && held.otus == otus && held.values == values
+             ? 1
+             : 0;
+}
+
+int variance_from_memory(double& sum) {
+  sum = 0.0;
+  const int n = number_of_OTU;
+  const long m = static_cast<long>(n) * (n - 1) / 2;
+  const long needed = VarType == 2 ? m * (m + 1) / 2 : VarType == 1 ? m : 0;
+  if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
+  std::vector<double> c;
+  c.reserve(static_cast<size_t>(m));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) c.push_back(l_y[i][j]);
+  const float* v = held.v.data();
+  double s = 0.0;
+  if (VarType == 2) {
+    for (long a = 0; a < m; ++a) {
+      const double ca = c[a];
+      const long row = m - a;
+      if (ca == 0.0) {
+        v += row;
+        continue;
+      }
+      // The same terms in the same order as from the file.
+      s += ca * ca * v[0];
+      for (long b = a + 1; b < m; ++b) s += ca * c[b] * v[b - a] * 2.0;
+      v += row;
+    }
+  } else {
+    for (long a = 0; a < m; ++a) s += c[a] * c[a] * v[a];
+  }
+  sum = s;
+  return 1;
+}
+
+}  // namespace fen

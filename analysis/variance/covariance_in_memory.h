@@ -1,0 +1,33 @@
+// The covariance scratch file held in memory for one job, so that the
+// quadratic form c'Vc of every candidate is summed from memory instead of
+// rereading the file. The file itself is written exactly as before; only
+// files that fit in a quarter of the machine's memory are held, larger ones
+// are still streamed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fen {
+
+// Bytes a held file may take: a quarter of the physical memory.
+long long covariance_memory_limit();
+
+// Reads the scratch file just written at `path` into memory, for the given
+// VarType (1 or 2), number of OTUs and number of values. 1 held; 0 not held
+// (another VarType, too big for the limit or for the allocator, or the file
+// unreadable or short): callers then stream from the file as before.
+int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, long values);
+
+// Forgets the held values (a new scratch file is about to be written).
+void drop_covariance();
+
+// 1 when values for this VarType, number_of_OTU and size are held.
+int covariance_held(int16_t var_type, int16_t otus, long values);
+
+// c'Vc of the upper triangle of l_y from the held values, summed in the
+// order and with the operations of the file path, so the result is the same
+// to the last bit. 1 done; 0 when nothing suitable is held (sum 0).
+int variance_from_memory(double& sum);
+
+}  // namespace fen

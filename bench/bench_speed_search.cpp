@@ -1,0 +1,204 @@
+// A full distance-2 + distance-4 pass around one tree: D of every candidate
+// from the subtree averages (only the rearranged rows rewritten) against D
+// from the least-squares coefficients (the candidate made in branch, its
+// neighbours repaired, all 2n - 3 branches summed), and the rebuilding of
+// the averages on adoption against recompute_y_vector.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/search/incremental_s.h"
+#include "analysis/search/neighbourhoods.h"
+#include "analysis/trees/fast_neighbor_joining.h"
+#include "analysis/trees/least_squares.h"
+#include "analysis/trees/neighbor_joining.h"
+
+namespace {
+
+using namespace fen;
+
+// n OTUs, distances of a noisy random tree-like matrix, branch = its NJ tree.
+void setup(int n) {
+  reset_analysis_state();
+  number_of_OTU = static_cast<int16_t>(n);
+  allocate();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(0.0f, 1.0f), noise(0.95f, 1.05f);
+  std::vector<float> x(n), y(n);
+  for (int i = 0; i < n; ++i) x[i] = pos(rng), y[i] = pos(rng);
+  FMatrix m = square_matrix(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      m[i][j] = m[j][i] = (std::fabs(x[i] - x[j]) + std::fabs(y[i] - y[j]) + 0.05f) * noise(rng);
+  d = m;
+  grab_NJ();
+  fast_NJ_tree();
+  free_NJ();
+  d = m;
+}
+
+// Which cluster of b1 is also one of b2 (0: they do not meet).
+int common_code(int b1, int b2) {
+  const int n = number_of_OTU;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) {
+      bool same = true;
+      for (int k = 0; k < n && same; ++k) same = (branch[b1][k] == i) == (branch[b2][k] == j);
+      if (same) return i;
+    }
+  return 0;
+}
+
+void group_five(int b1, int b2, int c1) {
+  const int n = number_of_OTU;
+  five.assign(n, 0);
+  int x = 0;
+  for (int k = 0; k < n; ++k)
+    if (branch[b1][k] == c1) {
+      five[k] = 3;
+      x = k;
+    }
+  const int lo1 = branch[b1][x] > 2 ? 1 : 3, lo2 = branch[b2][x] > 2 ? 1 : 3;
+  for (int k = 0; k < n; ++k) {
+    if (five[k]) continue;
+    if (branch[b1][k] == lo1) five[k] = 1;
+    if (branch[b1][k] == lo1 + 1) five[k] = 2;
+    if (branch[b2][k] == lo2) five[k] = 4;
+    if (branch[b2][k] == lo2 + 1) five[k] = 5;
+  }
+}
+
+const int8_t* const kTables[10] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10};
+
+// Every candidate, `judge`(b1, b2) called with the candidate's rows in
+// branch; `full` repairs the neighbours as the search does.
+template <class Judge>
+long each_candidate(bool full, const SubtreeAverages* avg, Judge judge) {
+  const int n = number_of_OTU;
+  long count = 0;
+  for (int a = n; a < 2 * n - 3; ++a)
+    for (int code : {3, 4}) {
+      permutate(a, 1, code);
+      if (full) fix_around(a);
+      judge(a, -1);
+      ++count;
+      permutate(a, 1, code);
+      if (full) fix_around(a);
+    }
+  for (int b1 = n; b1 < 2 * n - 3; ++b1)
+    for (int b2 = b1 + 1; b2 < 2 * n - 3; ++b2) {
+      const bool meet = avg ? branches_meet(*avg, b1, b2) : common_code(b1, b2) != 0;
+      if (!meet) {
+        const int codes[4][2] = {{3, 3}, {3, 4}, {4, 4}, {4, 3}};
+        for (int s = 0; s < 4; ++s) {
+          permutate(b1, 1, codes[s][0]);
+          permutate(b2, 1, codes[s][1]);
+          if (full) fix_around(b1), fix_around(b2);
+          judge(b1, b2);
+          ++count;
+          permutate(b1, 1, codes[s][0]);
+          permutate(b2, 1, codes[s][1]);
+          if (full) fix_around(b1), fix_around(b2);
+        }
+        continue;
+      }
+      const std::vector<int8_t> keep1 = branch[b1], keep2 = branch[b2];
+      group_five(b1, b2, common_code(b1, b2));
+      for (const int8_t* t : kTables) {
+        cases = t;
+        if (full) {
+          change_two(b1, b2, 0);
+        } else {
+          for (int k = 0; k < n; ++k) {
+            branch[b1][k] = t[2 * (five[k] - 1)];
+            branch[b2][k] = t[2 * (five[k] - 1) + 1];
+          }
+        }
+        judge(b1, b2);
+        ++count;
+      }
+      if (full) {
+        cases = C0;
+        change_two(b1, b2, 0);
+      } else {
+        branch[b1] = keep1;
+        branch[b2] = keep2;
+      }
+    }
+  return count;
+}
+
+double direct_D() {
+  const int n = number_of_OTU;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
+  ComputeBranches = 0;
+  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
+  double D = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) D += (l_y[i][j] - l_y[j][i]) * static_cast<double>(d[i][j]);
+  return D;
+}
+
+void BM_pass_incremental(benchmark::State& state) {
+  setup(static_cast<int>(state.range(0)));
+  const SubtreeAverages avg = build_subtree_averages(branch, d, number_of_OTU);
+  long count = 0;
+  for (auto _ : state) {
+    double least = 0;
+    count = each_candidate(false, &avg, [&](int b1, int b2) {
+      const double D = delta_S(avg, branch, b1, b2);
+      least = D < least ? D : least;
+    });
+    benchmark::DoNotOptimize(least);
+  }
+  state.counters["candidates"] = static_cast<double>(count);
+}
+
+void BM_pass_direct(benchmark::State& state) {
+  setup(static_cast<int>(state.range(0)));
+  recompute_y_vector();
+  long count = 0;
+  for (auto _ : state) {
+    double least = 0;
+    count = each_candidate(true, nullptr, [&](int, int) {
+      const double D = direct_D();
+      least = D < least ? D : least;
+    });
+    benchmark::DoNotOptimize(least);
+  }
+  state.counters["candidates"] = static_cast<double>(count);
+}
+
+void BM_adopt_incremental(benchmark::State& state) {
+  setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    SubtreeAverages avg = build_subtree_averages(branch, d, number_of_OTU);
+    benchmark::DoNotOptimize(avg.mean.data());
+  }
+}
+
+void BM_adopt_direct(benchmark::State& state) {
+  setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    recompute_y_vector();
+    benchmark::DoNotOptimize(l_y[1][0]);
+  }
+}
+
+BENCHMARK(BM_pass_incremental)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pass_direct)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_adopt_incremental)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_adopt_direct)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
