@@ -23,7 +23,8 @@ if(MODE STREQUAL "tmux")
   endif()
   string(RANDOM LENGTH 8 tag)
   set(dir "${WORK}/${tag}")
-  set(sock "vxlaunch_${tag}")
+  # The server's socket lives in the private folder and goes with it.
+  set(sock "${dir}/tmux.sock")
   file(REMOVE_RECURSE "${dir}")
   file(MAKE_DIRECTORY "${dir}/prog" "${dir}/data")
   file(COPY "${VORNEX}" DESTINATION "${dir}/prog")
@@ -31,7 +32,7 @@ if(MODE STREQUAL "tmux")
   set(shell_line "cd '${dir}/data' && env PATH=/nonexistent TERM=xterm-256color LC_ALL=C.UTF-8 '${dir}/prog/vornex'; echo EXITED $?; sleep 60")
 
   function(tm)
-    execute_process(COMMAND ${TMUX} -L ${sock} -f /dev/null ${ARGN}
+    execute_process(COMMAND ${TMUX} -S ${sock} -f /dev/null ${ARGN}
                     OUTPUT_VARIABLE out ERROR_QUIET)
     set(tm_out "${out}" PARENT_SCOPE)
   endfunction()
@@ -69,7 +70,7 @@ if(MODE STREQUAL "tmux")
   endfunction()
 
   # Not through tm(): the shell line's semicolons would split it.
-  execute_process(COMMAND ${TMUX} -L ${sock} -f /dev/null new-session -d -s t -x 80 -y 25
+  execute_process(COMMAND ${TMUX} -S ${sock} -f /dev/null new-session -d -s t -x 80 -y 25
                           "${shell_line}")
   tm(set-option -g escape-time 0)
   wait_for("Your choices are:" TRUE 50)

@@ -1,0 +1,111 @@
+// The quadratic form c'Vc summed from the scratch file held in memory is
+// the one summed from the file, to the last bit.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/variance/covariance.h"
+#include "analysis/variance/covariance_in_memory.h"
+#include "tests/analysis/variance_test_data.h"
+
+namespace fen {
+namespace {
+
+std::vector<std::string> random_alignment(int n, int L, std::mt19937& rng) {
+  std::uniform_int_distribution<int> base(0, 3), change(0, 9);
+  std::string root;
+  for (int s = 0; s < L; ++s) root += "ACGT"[base(rng)];
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    std::string x = root;
+    for (char& c : x)
+      if (change(rng) < 3) c = "ACGT"[base(rng)];
+    out.push_back(x);
+  }
+  return out;
+}
+
+// Random coefficients in the upper triangle of l_y; some whole rows of
+// pairs 0 (the file path skips those) and some single zeros.
+void random_coefficients(std::mt19937& rng) {
+  const int n = number_of_OTU;
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  for (int i = 0; i < n; ++i) {
+    const bool empty_row = pick(rng) == 0;
+    for (int j = i + 1; j < n; ++j) l_y[i][j] = empty_row || pick(rng) == 0 ? 0.0f : u(rng);
+  }
+}
+
+class SpeedCovarianceMemory : public ::testing::Test {
+ protected:
+  vartest::Folder dir;
+  std::string saved_name;
+  void SetUp() override {
+    saved_name = covariance_file;
+    covariance_file = (dir.path / "fenlak.tmp").string();
+  }
+  void TearDown() override {
+    covariance_file = saved_name;
+    drop_covariance();
+  }
+};
+
+TEST_F(SpeedCovarianceMemory, SameSumAsTheFileForBothModes) {
+  std::mt19937 rng(31);
+  for (int n : {4, 7, 12, 20}) {
+    vartest::load(random_alignment(n, 150, rng));
+    DistanceType = 3;
+    Const = 0.75f;
+    for (int16_t mode : {int16_t{2}, int16_t{1}}) {
+      VarType = mode;
+      ASSERT_EQ(save_covariance(), 1);
+      ASSERT_EQ(hold_covariance(covariance_file, mode, number_of_OTU, covariance_values_needed()),
+                1);
+      for (int rep = 0; rep < 20; ++rep) {
+        random_coefficients(rng);
+        double from_file = -1, from_memory = -1;
+        ASSERT_EQ(variance_from_file(from_file), 1);
+        ASSERT_EQ(variance_from_memory(from_memory), 1);
+        EXPECT_EQ(from_memory, from_file) << "n = " << n << " VarType " << mode << " rep " << rep;
+      }
+    }
+  }
+}
+
+// Only the values of this job's mode and size are used; anything else
+// leaves the caller to the file.
+TEST_F(SpeedCovarianceMemory, HeldValuesServeOnlyTheirOwnJob) {
+  std::mt19937 rng(8);
+  vartest::load(random_alignment(6, 80, rng));
+  DistanceType = 1;
+  VarType = 2;
+  ASSERT_EQ(save_covariance(), 1);
+  const long values = covariance_values_needed();
+  ASSERT_EQ(hold_covariance(covariance_file, 2, number_of_OTU, values), 1);
+  random_coefficients(rng);
+  double sum = -1;
+  VarType = 1;  // another mode than the one held
+  EXPECT_EQ(variance_from_memory(sum), 0);
+  EXPECT_EQ(sum, 0.0);
+  VarType = 2;
+  EXPECT_EQ(variance_from_memory(sum), 1);
+  drop_covariance();
+  EXPECT_EQ(variance_from_memory(sum), 0);
+
+  // Modes without a file, a file shorter than its size, a missing file, and
+  // more values than a quarter of the memory can hold are not held.
+  EXPECT_EQ(hold_covariance(covariance_file, 3, number_of_OTU, values), 0);
+  EXPECT_EQ(hold_covariance(covariance_file, 2, number_of_OTU, values + 1), 0);
+  EXPECT_EQ(hold_covariance((dir.path / "missing.tmp").string(), 2, number_of_OTU, values), 0);
+  EXPECT_EQ(hold_covariance(covariance_file, 2, number_of_OTU, covariance_memory_limit() / 4 + 1),
+            0);
+  EXPECT_EQ(covariance_held(2, number_of_OTU, values), 0);
+  EXPECT_GT(covariance_memory_limit(), 0);
+}
+
+}  // namespace
+}  // namespace fen
