@@ -62,7 +62,12 @@ void not_found() {
   const int col = s.cursor_col, row = s.cursor_row;
   if (s.cursor_col != 0) console_write("\n");
   console_write("Bad command or file name\n");
-  if (s.headless) return;
+  if (s.headless) {
+    // One look at the script, as a person gets a moment to read it: a
+    // typed-ahead snapshot sees the message, a typed-ahead key dismisses it.
+    if (detail::headless_key_waiting()) (void)read_key();
+    return;
+  }
   detail::terminal_paint(true);
   detail::terminal_wait_key_for(3000);
   write_rect(0, 0, kCols - 1, kRows - 1, saved);

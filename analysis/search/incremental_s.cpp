@@ -516,4 +516,31 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
          local_delta(a, candidate, changed + 1, 1, changed + 1, 1);
 }
 
+SubtreeAverages ME_averages;
+
+namespace {
+double ME_S = 0;
+}
+
+int adopt_ME_averages() {
+  ME_averages = build_subtree_averages(branch, d, number_of_OTU);
+  ME_S = ME_averages.ok ? S_of_tree(ME_averages) : 0;
+  return ME_averages.ok;
+}
+
+void drop_ME_averages() {
+  ME_averages = SubtreeAverages{};
+  ME_S = 0;
+}
+
+double candidate_delta(int bran1, int bran2) {
+  if (!ME_averages.ok || ME_averages.n != number_of_OTU)
+    return std::numeric_limits<double>::quiet_NaN();
+  return delta_S(ME_averages, branch, bran1, bran2);
+}
+
+double screening_margin() {
+  return 1e-5 * std::fabs(ME_S) + 1e-30;
+}
+
 }  // namespace fen

@@ -52,4 +52,25 @@ int branches_meet(const SubtreeAverages& a, int bran1, int bran2);
 // describe such a tree (then the direct computation must decide).
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2 = -1);
 
+// ---- for the search: the averages of the temporary ME tree ----
+
+// Built from branch and d by adopt_ME_averages when a tree is adopted.
+extern SubtreeAverages ME_averages;
+
+// Rebuilds ME_averages from the tree in branch and the data's distances in
+// d. 1 done; 0 when branch is not one tree (every candidate then goes the
+// direct way until the next adoption).
+int adopt_ME_averages();
+
+// Forgets ME_averages (the data or the tree changed otherwise).
+void drop_ME_averages();
+
+// delta_S of the candidate in branch against ME_averages; NaN when unknown.
+double candidate_delta(int bran1, int bran2);
+
+// A quick D at or above this margin is not below 0 by the direct
+// computation either (the two agree to a few 1e-8 of S; the margin is
+// 1e-5 of S). Candidates below it are decided the direct way.
+double screening_margin();
+
 }  // namespace fen

@@ -152,4 +152,17 @@ TEST(Launcher, MissingProgramReturnsToTheMenu) {
   EXPECT_FALSE(std::filesystem::exists(in.data / "ran-fenlak"));
 }
 
+TEST(Launcher, MissingProgramMessageIsShownBeforeTheMenuReturns) {
+  Installed in;
+  const RunResult r = in.run("Down Enter !snap missing snap back Esc");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Snap* missing = r.find("missing");
+  ASSERT_NE(missing, nullptr) << r.err;
+  bool shown = false;
+  for (int y = 1; y <= 25; ++y)
+    shown |= missing->row(y).find("Bad command or file name") != std::string::npos;
+  EXPECT_TRUE(shown);
+  ASSERT_NE(r.find("back"), nullptr);
+}
+
 }  // namespace
