@@ -520,7 +520,8 @@ SubtreeAverages ME_averages;
 
 namespace {
 double ME_S = 0;
-}
+int pending_rows[2] = {-1, -1};
+}  // namespace
 
 int adopt_ME_averages() {
   ME_averages = build_subtree_averages(branch, d, number_of_OTU);
@@ -537,6 +538,18 @@ double candidate_delta(int bran1, int bran2) {
   if (!ME_averages.ok || ME_averages.n != number_of_OTU)
     return std::numeric_limits<double>::quiet_NaN();
   return delta_S(ME_averages, branch, bran1, bran2);
+}
+
+void set_candidate_rows(int bran1, int bran2) {
+  pending_rows[0] = bran1;
+  pending_rows[1] = bran2;
+}
+
+double take_candidate_delta() {
+  const int b1 = pending_rows[0], b2 = pending_rows[1];
+  pending_rows[0] = pending_rows[1] = -1;
+  if (b1 < 0) return std::numeric_limits<double>::quiet_NaN();
+  return candidate_delta(b1, b2);
 }
 
 double screening_margin() {

@@ -68,6 +68,12 @@ void drop_ME_averages();
 // delta_S of the candidate in branch against ME_averages; NaN when unknown.
 double candidate_delta(int bran1, int bran2);
 
+// The rows a rearrangement changed, set just before its candidate is
+// studied; take_candidate_delta gives that candidate's quick D (NaN when no
+// rows were set, as for a bootstrap tree) and forgets the rows.
+void set_candidate_rows(int bran1, int bran2);
+double take_candidate_delta();
+
 // A quick D at or above this margin is not below 0 by the direct
 // computation either (the two agree to a few 1e-8 of S; the margin is
 // 1e-5 of S). Candidates below it are decided the direct way.

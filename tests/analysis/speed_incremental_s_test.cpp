@@ -338,6 +338,32 @@ TEST(SpeedIncrementalS, CandidatesMadeInPlaceByTheSearchRoutines) {
   }
 }
 
+// The search's copy follows adoption: built from branch and d, matched to
+// number_of_OTU, and the margin scales with S of the ME tree.
+TEST(SpeedIncrementalS, AveragesOfTheAdoptedTree) {
+  std::mt19937 rng(12);
+  const int n = 11;
+  const Edges me = random_tree(n, rng);
+  start(n);
+  searchtest::put_d(searchtest::noisy_distances(n, me, rng, 0.1));
+  searchtest::put_tree(n, me);
+  ASSERT_EQ(adopt_ME_averages(), 1);
+  recompute_y_vector();
+  const double S = S_of_lower();
+  EXPECT_NEAR(screening_margin(), 1e-5 * S, 1e-9 * S);
+  permutate(n + 2, 1, 4);
+  fix_around(n + 2);
+  EXPECT_NEAR(candidate_delta(n + 2, -1), direct_D(), 1e-6 * S);
+  set_candidate_rows(n + 2, -1);
+  EXPECT_EQ(take_candidate_delta(), candidate_delta(n + 2, -1));
+  EXPECT_TRUE(std::isnan(take_candidate_delta()));  // taken once only
+  drop_ME_averages();
+  EXPECT_TRUE(std::isnan(candidate_delta(n + 2, -1)));
+  branch[n][0] = 0;
+  EXPECT_EQ(adopt_ME_averages(), 0);
+  EXPECT_TRUE(std::isnan(candidate_delta(n + 2, -1)));
+}
+
 TEST(SpeedIncrementalS, RowsThatAreNoTreeAreRefused) {
   start(6);
   const Edges me{{0, 6}, {1, 6}, {6, 7}, {2, 7}, {7, 8}, {3, 8}, {8, 9}, {4, 9}, {5, 9}};

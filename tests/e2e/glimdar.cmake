@@ -173,3 +173,19 @@ glimdar_e2e(scroll_steps
   EXPECT "end\n──────────────────────────────────────────────────────────────────────── Taxon13\n"
   SAME "shift_left=left40" "shift_up=up15" "pgup=up15"
   DIFFER "end=shift_left" "end=shift_up" "end=home")
+
+# A candidate report as fenlak writes it (5 OTUs, two negative lengths, the
+# test's status lines after the branches). The saved drawing was worked out
+# by hand: 65 x 10, the 3-OTU subtree above; a length of seven characters
+# keeps the sign on the line's midpoint and gives up the "<" that would fall
+# on the joint.
+glimdar_e2e(fenlak_candidate
+  REPORT fenlak_candidate.tre
+  STATUS 0
+  SAVED "${_glimdar_fixtures}/fenlak_candidate_saved.out"
+  KEYS "Enter snap drawn"
+       "A"
+       "Esc e"
+  EXPECT "                      ┌-0.0413±0.0255>┤"
+         "                                      └-0.0028±0.0030>─ Pan"
+         "\n0.1027±0.0493 ")
