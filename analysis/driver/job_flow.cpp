@@ -33,6 +33,17 @@ std::string calendar(int32_t t) {
   return text;
 }
 
+// The extension of the data file as the picker gave it; the catalogue
+// leaves its class numbers in Imechko, the options window puts this back.
+std::string data_extension;
+
+std::string extension_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
 void clear_to_black() {
   kit::textcolor(kLightGray);
   kit::textbackground(kBlack);
@@ -144,6 +155,7 @@ int select_file1(const char* wildcard) {
     clear_to_black();
     return 0;
   }
+  data_extension = extension_of(Imechko);
   if (std::string(wildcard).size() > 2 && wildcard[2] == 'S') {
     // The old site file goes first: whatever is there afterwards is invert's.
     std::string pos = Imechko;
@@ -160,6 +172,7 @@ int select_file1(const char* wildcard) {
 
 void display_options() {
   kit::txt_scre(5, 2, 77, 6, " ", 127, 1, 63);
+  if (!OnlyMatrix) kit::filnam(Imechko, data_extension.empty() ? "SET" : data_extension);
   // Shown in upper case; Imechko itself keeps the case the companion files have.
   write_at(8, 3, kWhite, kLightGray, " Data file: %s ", shown_path(Imechko, 56).c_str());
   if (OnlyMatrix)

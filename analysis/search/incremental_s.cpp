@@ -520,7 +520,7 @@ SubtreeAverages ME_averages;
 
 namespace {
 double ME_S = 0;
-int pending_rows[2] = {-1, -1};
+double pending_delta = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 int adopt_ME_averages() {
@@ -541,15 +541,17 @@ double candidate_delta(int bran1, int bran2) {
 }
 
 void set_candidate_rows(int bran1, int bran2) {
-  pending_rows[0] = bran1;
-  pending_rows[1] = bran2;
+  pending_delta = candidate_delta(bran1, bran2);
+}
+
+int candidate_clearly_worse() {
+  return !std::isnan(pending_delta) && pending_delta >= screening_margin() ? 1 : 0;
 }
 
 double take_candidate_delta() {
-  const int b1 = pending_rows[0], b2 = pending_rows[1];
-  pending_rows[0] = pending_rows[1] = -1;
-  if (b1 < 0) return std::numeric_limits<double>::quiet_NaN();
-  return candidate_delta(b1, b2);
+  const double D = pending_delta;
+  pending_delta = std::numeric_limits<double>::quiet_NaN();
+  return D;
 }
 
 double screening_margin() {

@@ -69,9 +69,13 @@ void drop_ME_averages();
 double candidate_delta(int bran1, int bran2);
 
 // The rows a rearrangement changed, set just before its candidate is
-// studied; take_candidate_delta gives that candidate's quick D (NaN when no
-// rows were set, as for a bootstrap tree) and forgets the rows.
+// studied (only those two rows need to hold the candidate yet: the quick D
+// is worked out here, before the neighbours are repaired).
+// take_candidate_delta gives that D (NaN when no rows were set, as for a
+// bootstrap tree) and forgets it; candidate_clearly_worse is 1 while a D at
+// or above screening_margin() is waiting.
 void set_candidate_rows(int bran1, int bran2);
+int candidate_clearly_worse();
 double take_candidate_delta();
 
 // A quick D at or above this margin is not below 0 by the direct

@@ -1,6 +1,9 @@
 #include "analysis/trees/fast_neighbor_joining.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define FAST_NJ_AVX2 1
+#endif
 
 #include <bit>
 #include <cmath>
@@ -57,6 +60,7 @@ double row_min_plain(const float* row, const double* rd, double r2, int from, in
   return m;
 }
 
+#ifdef FAST_NJ_AVX2
 __attribute__((target("avx2,fma"))) double row_min_avx2(const float* row, const double* rd,
                                                         double r2, int from, int to) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -86,12 +90,16 @@ __attribute__((target("avx2,fma"))) double row_min_avx2(const float* row, const 
   return m;
 }
 
+#endif
+
 using RowMin = double (*)(const float*, const double*, double, int, int);
 
 RowMin pick_row_min() {
+#ifdef FAST_NJ_AVX2
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? row_min_avx2
-                                                                         : row_min_plain;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return row_min_avx2;
+#endif
+  return row_min_plain;
 }
 
 // Float storage whose rows start on 32-byte boundaries: the vector holds

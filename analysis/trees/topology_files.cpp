@@ -7,6 +7,7 @@
 #include "analysis/driver/screen_text.h"
 #include "platform/platform.h"
 #include "uikit/input.h"
+#include "uikit/screen_frame.h"
 
 namespace fen {
 
@@ -79,7 +80,9 @@ int read_TT(int type) {
     }
   std::fclose(f);
   if (!complete || !plausible_tree(read)) {
-    warn_about_file(" The saved tree in ", name, " does not fit this data set! ");
+    const std::string before = " The saved tree in ", after = " does not fit this data set! ";
+    // A message box shows 69 characters: the name gives way, not the warning.
+    kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);
     return 0;
   }
   for (int r = 0; r < 2 * n - 3; ++r) branch[r] = read[r];

@@ -281,10 +281,13 @@ int save_detailed_tree() {
   } else {
     const std::string name = report_name(number_of_saved_trees);
     ++number_of_saved_trees;
-    if (write_text_file(name, report_text()))
+    if (write_text_file(name, report_text())) {
       written = 1;
-    else
-      warn_about_file(" Could not write the tree report ", name, "! ");
+    } else {
+      const std::string before = " Could not write the tree report ", after = "! ";
+      // A message box shows 69 characters: the name gives way, not the warning.
+      kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);
+    }
   }
   std::vector<float>().swap(Le);
   std::vector<float>().swap(Sd);

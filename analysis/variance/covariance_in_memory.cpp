@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct HeldCovariance {
   int16_t var_type = 0;
   int16_t otus = 0;
   long values = 0;
+  std::string path;
   std::vector<float> v;  // in the file's pair order
 };
 HeldCovariance held;
@@ -29,6 +31,14 @@ float from_le(const unsigned char* p) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// The held values stand for the file only while it is there in full: a
+// file lost or cut short fails as it would when read.
+bool file_still_there() {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(plat::resolve_path(held.path), ec);
+  return !ec && bytes >= static_cast<std::uintmax_t>(held.values) * 4;
 }
 
 bool read_all(std::FILE* f, std::vector<float>& out, long values) {
@@ -75,6 +85,7 @@ int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, lon
   h.var_type = var_type;
   h.otus = otus;
   h.values = values;
+  h.path = path;
   held = std::move(h);
   return 1;
 }
@@ -91,6 +102,7 @@ int variance_from_memory(double& sum) {
   const long m = static_cast<long>(n) * (n - 1) / 2;
   const long needed = VarType == 2 ? m * (m + 1) / 2 : VarType == 1 ? m : 0;
   if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
+  if (!file_still_there()) return 0;
   std::vector<double> c;
   c.reserve(static_cast<size_t>(m));
   for (int i = 0; i < n; ++i)

@@ -27,7 +27,9 @@ int covariance_held(int16_t var_type, int16_t otus, long values);
 
 // c'Vc of the upper triangle of l_y from the held values, summed in the
 // order and with the operations of the file path, so the result is the same
-// to the last bit. 1 done; 0 when nothing suitable is held (sum 0).
+// to the last bit. 1 done; 0 when nothing suitable is held or the file is
+// no longer there in full (sum 0): the caller then fails as the file path
+// would.
 int variance_from_memory(double& sum);
 
 }  // namespace fen

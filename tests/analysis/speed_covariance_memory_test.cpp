@@ -96,6 +96,17 @@ TEST_F(SpeedCovarianceMemory, HeldValuesServeOnlyTheirOwnJob) {
   drop_covariance();
   EXPECT_EQ(variance_from_memory(sum), 0);
 
+  // A file cut short or lost fails from memory as it fails when read.
+  ASSERT_EQ(hold_covariance(covariance_file, 2, number_of_OTU, values), 1);
+  vartest::fs::resize_file(covariance_file, 4 * (values - 1));
+  EXPECT_EQ(variance_from_memory(sum), 0);
+  EXPECT_EQ(sum, 0.0);
+  ASSERT_EQ(save_covariance(), 1);
+  ASSERT_EQ(hold_covariance(covariance_file, 2, number_of_OTU, values), 1);
+  vartest::fs::remove(covariance_file);
+  EXPECT_EQ(variance_from_memory(sum), 0);
+  ASSERT_EQ(save_covariance(), 1);
+
   // Modes without a file, a file shorter than its size, a missing file, and
   // more values than a quarter of the memory can hold are not held.
   EXPECT_EQ(hold_covariance(covariance_file, 3, number_of_OTU, values), 0);

@@ -354,9 +354,12 @@ TEST(SpeedIncrementalS, AveragesOfTheAdoptedTree) {
   permutate(n + 2, 1, 4);
   fix_around(n + 2);
   EXPECT_NEAR(candidate_delta(n + 2, -1), direct_D(), 1e-6 * S);
+  const double quick = candidate_delta(n + 2, -1);
   set_candidate_rows(n + 2, -1);
-  EXPECT_EQ(take_candidate_delta(), candidate_delta(n + 2, -1));
+  EXPECT_EQ(candidate_clearly_worse(), quick >= screening_margin() ? 1 : 0);
+  EXPECT_EQ(take_candidate_delta(), quick);
   EXPECT_TRUE(std::isnan(take_candidate_delta()));  // taken once only
+  EXPECT_EQ(candidate_clearly_worse(), 0);
   drop_ME_averages();
   EXPECT_TRUE(std::isnan(candidate_delta(n + 2, -1)));
   branch[n][0] = 0;

@@ -377,6 +377,22 @@ TEST(TreesReportDeathTest, ReportThatCannotBeCreatedIsReported) {
               testing::ExitedWithCode(3), "");
 }
 
+// The report's name is shortened in the warning so that the whole text
+// fits the message box (69 characters), the serial and extension kept.
+TEST(TreesReportDeathTest, WarningAboutALongReportNameIsShownWhole) {
+  TempFolder dir;
+  const std::string stem = "a_really_long_data_set_name_for_testing_the_boxes";
+  EXPECT_EXIT(headless_child(dir, "snap box Enter",
+                             [&] {
+                               worked_case(dir.path() + "/missing/" + stem + ".DIS");
+                               return save_detailed_tree() == 0 ? 7 : 8;
+                             }),
+              testing::ExitedWithCode(7), "");
+  const std::string screen = slurp(dir.path() + "/screen.txt");
+  EXPECT_NE(screen.find("Could not write the tree report ..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("_the_b0000.tre! "), std::string::npos) << screen;
+}
+
 // A branch matrix that is no tree gets no report (its parents cannot be
 // named), and the user is told.
 TEST(TreesReportDeathTest, NoReportOfABrokenTree) {

@@ -123,5 +123,22 @@ TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
   }
 }
 
+// A long data-set name is shortened in the warning, never the warning
+// itself: the message box shows at most 69 characters of text.
+TEST(TreesTopologyFilesDeathTest, WarningAboutALongNameIsShownWhole) {
+  TempFolder dir;
+  const std::string stem = "a_really_long_data_set_name_for_testing_the_boxes";
+  dir.file(stem + ".ME", " 1 2 3\r\n");
+  EXPECT_EXIT(headless_child(dir, "snap box Enter",
+                             [&] {
+                               start_state(5);
+                               Imechko = dir.path() + "/" + stem + ".SET";
+                               return read_ME() == 0 ? 7 : 8;
+                             }),
+              testing::ExitedWithCode(7), "");
+  const std::string screen = slurp(dir.path() + "/screen.txt");
+  EXPECT_NE(screen.find("boxes.ME does not fit this data set! "), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace fen
