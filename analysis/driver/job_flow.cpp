@@ -59,16 +59,19 @@ std::string shown_path(const std::string& path, std::size_t width) {
 }
 
 // Full covariance file up to 30 OTUs, beyond that rough variances or none.
-void variances_for_search_or_NJ(int job) {
+// 0 when the scratch file could not be written (the warning has been shown):
+// the job ends there rather than work on standard errors it cannot have.
+int variances_for_search_or_NJ(int job) {
   if (!asks_rough(job, number_of_OTU)) {
     VarType = 2;
-    save_covariance();
-  } else if (kit::Ask(CovRough)) {
-    VarType = 1;
-    save_covariance();
-  } else {
-    VarType = 3;
+    return save_covariance();
   }
+  if (kit::Ask(CovRough)) {
+    VarType = 1;
+    return save_covariance();
+  }
+  VarType = 3;
+  return 1;
 }
 
 void distances_and_offer() {
@@ -202,7 +205,7 @@ int run_job(int job) {
     case 1:
       ask_distance();
       display_options();
-      variances_for_search_or_NJ(1);
+      if (!variances_for_search_or_NJ(1)) return 0;
       make_NJ();
       return 1;
     case 2:
@@ -216,7 +219,7 @@ int run_job(int job) {
       ask_distance();
       display_options();
       distances_and_offer();
-      variances_for_search_or_NJ(3);
+      if (!variances_for_search_or_NJ(3)) return 0;
       search_for_ME();
       return 1;
     case 4:
@@ -227,7 +230,7 @@ int run_job(int job) {
       distances_and_offer();
       // Declining rough variances here still gives the full covariance file.
       VarType = asks_rough(4, number_of_OTU) && kit::Ask(CovRough) ? 1 : 2;
-      save_covariance();
+      if (!save_covariance()) return 0;
       search_for_ME();
       return 1;
     case 5:
@@ -236,7 +239,7 @@ int run_job(int job) {
       distances_and_offer();
       if (asks_rough(5, number_of_OTU) && kit::Ask(CovRough)) {
         VarType = 1;
-        save_covariance();
+        if (!save_covariance()) return 0;
       } else {
         VarType = 3;
       }

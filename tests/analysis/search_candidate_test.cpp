@@ -288,6 +288,64 @@ TEST_F(SearchCandidate, JobFourTestsAndReports) {
   }
 }
 
+// Where each status line of a study goes (kit column and row) and in which
+// colours: light cyan on cyan above, white on light grey below.
+TEST_F(SearchCandidate, StatusLinesInTheirPlaces) {
+  constexpr uint8_t kUpper = 0x3B, kLower = 0x7F;
+  struct Line {
+    int col, row;
+    const char* text;
+    uint8_t attr;
+  };
+  auto check = [](const std::vector<Line>& lines, const char* what) {
+    for (const Line& l : lines)
+      for (size_t k = 0; l.text[k]; ++k) {
+        const plat::Cell& c = plat::cell(l.col - 1 + static_cast<int>(k), l.row - 1);
+        ASSERT_EQ(c.ch, static_cast<uint8_t>(l.text[k])) << what << ": " << l.text << " @" << k;
+        ASSERT_EQ(c.attr, l.attr) << what << ": " << l.text << " @" << k;
+      }
+  };
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  fen::SaveTree = 0;
+
+  ASSERT_TRUE(plat::init_script(""));
+  fen::JobType = 2;
+  fen::Done2 = fen::Done3 = 0;
+  fen::number_of_saved_trees = 1;
+  me_then_candidate(better, worse);
+  ASSERT_EQ(fen::study_this_tree(), 0);
+  check({{4, 9, " Studying tree with topological distance 2            ", kUpper},
+         {4, 10, " Difference in S values: ", kUpper},
+         {9, 15, "  Finished studying of the temporary ME tree        ", kLower},
+         {14, 16, "  First ME tree was saved               ", kLower}},
+        "job 2");
+  fen::number_of_saved_trees = 3;
+  ASSERT_EQ(fen::study_this_tree(), 0);
+  check({{9, 15, " 2 trees around the temporary ME tree has been tested   ", kLower},
+         {14, 16, "  3 trees were saved so far           ", kLower}},
+        "job 2, second");
+
+  fen::JobType = 4;
+  fen::Significance = 0.0f;  // every level reaches it
+  me_then_candidate(better, worse);
+  fen::number_of_examined_trees = 4;
+  ASSERT_EQ(fen::study_this_tree(), 0);
+  check({{4, 10, " Difference in S values: ", kUpper},
+         {4, 11, " This topology can be rejected! ", kUpper},
+         {9, 15, " 4 different topologies were tested ", kLower}},
+        "job 4, rejected");
+  fen::Significance = 1.0f;  // no level reaches it
+  me_then_candidate(better, worse);
+  ASSERT_EQ(fen::study_this_tree(), 0);
+  check({{4, 11, " This topology is a good candidate!       ", kUpper},
+         {10, 16, " 1 topology was found to be a good candidate ", kLower}},
+        "job 4, good");
+  fen::number_of_good_trees = 3;
+  ASSERT_EQ(fen::study_this_tree(), 0);
+  check({{10, 16, " 3 topologies were found to be good candidates ", kLower}}, "job 4, good again");
+}
+
 TEST_F(SearchCandidate, UntestableDifferenceIsAGoodCandidate) {
   fen::JobType = 4;
   fen::VarType = 2;

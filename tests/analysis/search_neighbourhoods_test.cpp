@@ -145,6 +145,27 @@ TEST_F(SearchNeighbourhoods, CaterpillarOfSixMakesTwentyFourTrees) {
   EXPECT_EQ(inconsistency(), "");
 }
 
+// The lines of the passes: light red on light grey, row 17.
+TEST_F(SearchNeighbourhoods, ProgressLinesInTheirPlaces) {
+  auto expect_at = [](int col, int row, const std::string& text) {
+    for (size_t k = 0; k < text.size(); ++k) {
+      const plat::Cell& c = plat::cell(col - 1 + static_cast<int>(k), row - 1);
+      ASSERT_EQ(c.ch, static_cast<uint8_t>(text[k])) << text << " @" << k;
+      ASSERT_EQ(c.attr, 0x7C) << text << " @" << k;
+    }
+  };
+  start_on(6, kCaterpillar);
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  ASSERT_EQ(fen::look_for_dt_2(), 2);
+  expect_at(12, 17, "  Rearranging interior branch 1 to obtain new tree   ");
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  ASSERT_EQ(fen::look_for_dt_4(), 2);
+  expect_at(12, 17, " Studying trees with dt = 4.         ");
+  fen::Total_done = 3;
+  fen::show_total();
+  expect_at(43, 17, " Done: 3 out of 24     ");
+}
+
 // On 7 and 8 OTUs the two passes make exactly the trees at distance 2 and 4,
 // each once, and leave the topology as it was.
 TEST_F(SearchNeighbourhoods, PassesMakeExactlyTheNeighbourhoods) {
