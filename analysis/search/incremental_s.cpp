@@ -516,6 +516,80 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
          local_delta(a, candidate, changed + 1, 1, changed + 1, 1);
 }
 
+// ---- split index ----
+
+namespace {
+
+template <class On>
+uint64_t side_key(const std::vector<int8_t>& row, int n, On on) {
+  uint64_t h = 0, all = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t l = label(i);
+    all ^= l;
+    if (on(row[i])) h ^= l;
+  }
+  // The side without OTU 0 names the split.
+  return on(row[0]) ? h ^ all : h;
+}
+
+auto low_side = [](int8_t c) { return c == 1 || c == 2; };
+
+int slot_of(const SplitIndex& x, uint64_t key, const ChMatrix* tree, int master, int code,
+            int except) {
+  const std::size_t mask = x.slot.size() - 1;
+  for (std::size_t p = key & mask;; p = (p + 1) & mask) {
+    const int r = x.slot[p];
+    if (r < 0) return -1;
+    if (x.key[r - x.n] != key || r == except) continue;
+    if (!tree) return r;
+    // Labels can collide: the row must really have that split.
+    const std::vector<int8_t>& m = (*tree)[master];
+    const std::vector<int8_t>& g = (*tree)[r];
+    const bool flip = (m[0] == code) != (g[0] >= 3);
+    bool same = true;
+    for (int i = 0; i < x.n && same; ++i) same = ((m[i] == code) != (g[i] >= 3)) == flip;
+    if (same) return r;
+  }
+}
+
+void rebuild_slots(SplitIndex& x) {
+  std::size_t size = 16;
+  while (size < 4 * x.key.size()) size *= 2;
+  x.slot.assign(size, -1);
+  const std::size_t mask = size - 1;
+  for (std::size_t k = 0; k < x.key.size(); ++k) {
+    std::size_t p = x.key[k] & mask;
+    while (x.slot[p] >= 0) p = (p + 1) & mask;
+    x.slot[p] = static_cast<int>(k) + x.n;
+  }
+}
+
+}  // namespace
+
+SplitIndex index_splits(const ChMatrix& tree, int n) {
+  SplitIndex x;
+  x.n = n;
+  const int rows = n >= 4 ? n - 3 : 0;
+  x.key.resize(rows);
+  for (int k = 0; k < rows; ++k) x.key[k] = side_key(tree[n + k], n, low_side);
+  rebuild_slots(x);
+  return x;
+}
+
+void index_row(SplitIndex& x, const ChMatrix& tree, int row) {
+  if (row < x.n || row - x.n >= static_cast<int>(x.key.size())) return;
+  x.key[row - x.n] = side_key(tree[row], x.n, low_side);
+  rebuild_slots(x);
+}
+
+int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except) {
+  if (x.key.empty()) return -1;
+  const uint64_t key = side_key(tree[master], x.n, [code](int8_t c) { return c == code; });
+  return slot_of(x, key, &tree, master, code, except);
+}
+
+SplitIndex ME_splits;
+
 SubtreeAverages ME_averages;
 
 namespace {
@@ -524,12 +598,14 @@ double pending_delta = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 int adopt_ME_averages() {
+  ME_splits = index_splits(branch, number_of_OTU);
   ME_averages = build_subtree_averages(branch, d, number_of_OTU);
   ME_S = ME_averages.ok ? S_of_tree(ME_averages) : 0;
   return ME_averages.ok;
 }
 
 void drop_ME_averages() {
+  ME_splits = SplitIndex{};
   ME_averages = SubtreeAverages{};
   ME_S = 0;
 }

@@ -52,13 +52,39 @@ int branches_meet(const SubtreeAverages& a, int bran1, int bran2);
 // describe such a tree (then the direct computation must decide).
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2 = -1);
 
+// ---- the interior row of a split, without scanning every row ----
+
+// Each interior row of branch by a label sum of the side of its split
+// without OTU 0. Kept in step with branch by index_row whenever a row's
+// split changes (an interchange, a code table); repairing the neighbours
+// keeps their splits and needs nothing.
+struct SplitIndex {
+  int n = 0;
+  std::vector<uint64_t> key;  // per interior row (index row - n)
+  std::vector<int> slot;      // open addressing: row or -1
+};
+
+// Index of the interior rows of `tree` (n OTUs).
+SplitIndex index_splits(const ChMatrix& tree, int n);
+
+// Row `row` of `tree` has a new split.
+void index_row(SplitIndex& x, const ChMatrix& tree, int row);
+
+// The interior row other than `except` whose split is {the OTUs with code
+// `code` in row `master` of `tree`} against the rest, as the step-by-step
+// scan of the rows finds it; -1 when no row has that split.
+int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except);
+
+// The index of the search's branch, rebuilt with the ME averages.
+extern SplitIndex ME_splits;
+
 // ---- for the search: the averages of the temporary ME tree ----
 
 // Built from branch and d by adopt_ME_averages when a tree is adopted.
 extern SubtreeAverages ME_averages;
 
-// Rebuilds ME_averages from the tree in branch and the data's distances in
-// d. 1 done; 0 when branch is not one tree (every candidate then goes the
+// Rebuilds ME_averages (and ME_splits) from the tree in branch and the
+// data's distances in d. 1 done; 0 when branch is not one tree (every candidate then goes the
 // direct way until the next adoption).
 int adopt_ME_averages();
 

@@ -367,6 +367,46 @@ TEST(SpeedIncrementalS, AveragesOfTheAdoptedTree) {
   EXPECT_TRUE(std::isnan(candidate_delta(n + 2, -1)));
 }
 
+// The row found through the index is the one the scan of all interior
+// rows finds, before and after a row's split changes.
+TEST(SpeedIncrementalS, SplitIndexFindsTheRowTheScanFinds) {
+  std::mt19937 rng(3);
+  for (int n : {4, 5, 8, 13, 30}) {
+    const Edges me = random_tree(n, rng);
+    start(n);
+    searchtest::put_tree(n, me, static_cast<unsigned>(rng()));
+    SplitIndex index = index_splits(branch, n);
+    auto scan = [&](int master, int code) {
+      auto oriented = [&](std::vector<int> m) {
+        if (m[0])
+          for (int& c : m) c = !c;
+        return m;
+      };
+      std::vector<int> want(n), have(n);
+      for (int i = 0; i < n; ++i) want[i] = branch[master][i] == code;
+      want = oriented(want);
+      for (int g = n; g < 2 * n - 3; ++g) {
+        if (g == master) continue;
+        for (int i = 0; i < n; ++i) have[i] = branch[g][i] >= 3;
+        if (oriented(have) == want) return g;
+      }
+      return -1;
+    };
+    auto check_all = [&](const std::string& when) {
+      for (int master = n; master < 2 * n - 3; ++master)
+        for (int code = 1; code <= 4; ++code)
+          EXPECT_EQ(row_of_cluster(index, branch, master, code, master), scan(master, code))
+              << when << " n = " << n << " row " << master << " code " << code;
+    };
+    check_all("as built");
+    if (n < 5) continue;
+    permutate(n + 1, 1, 3);
+    index_row(index, branch, n + 1);
+    fix_around(n + 1);
+    check_all("after an interchange");
+  }
+}
+
 TEST(SpeedIncrementalS, RowsThatAreNoTreeAreRefused) {
   start(6);
   const Edges me{{0, 6}, {1, 6}, {6, 7}, {2, 7}, {7, 8}, {3, 8}, {8, 9}, {4, 9}, {5, 9}};

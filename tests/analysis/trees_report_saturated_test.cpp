@@ -68,6 +68,11 @@ TEST(TreesReportSaturated, WeightOnASaturatedPairShowsQuestionMark) {
     int var_type;
     const char* ending;
   };
+  // The scratch file's name is shared by every test of the process.
+  struct RestoreName {
+    std::string saved = covariance_file;
+    ~RestoreName() { covariance_file = saved; }
+  } restore;
   for (Mode mode : {Mode{1, "% (Roughly)"}, Mode{2, "%"}, Mode{3, "%"}}) {
     TempFolder dir;
     load_sequences(dir);
