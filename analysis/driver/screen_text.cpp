@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -30,7 +31,11 @@ std::string file_label(const std::string& path, std::size_t width) {
 }
 
 void warn_about_file(const char* before, const std::string& path, const char* after) {
-  std::string text = std::string(before) + file_label(path) + after;
+  // The warning box shows at most 69 characters: the name gives way, the words stay.
+  constexpr std::size_t kBoxText = 69;
+  const std::size_t words = std::strlen(before) + std::strlen(after);
+  const std::size_t room = words + 10 < kBoxText ? kBoxText - words : 10;
+  std::string text = std::string(before) + file_label(path, room) + after;
   kit::OK(text);
 }
 

@@ -13,6 +13,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/out_of_memory.h"
+#include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "input_test_support.h"
 #include "platform/platform.h"
@@ -136,6 +137,33 @@ TEST(DriverHeadless, SaturationNoteOnTheBottomLine) {
                      return row.find("saturated") == std::string::npos ? 0 : 2;
                    }),
       ::testing::ExitedWithCode(0), "");
+}
+
+// The warning box holds 69 characters: a long file name is shortened, the
+// words around it are kept whole.
+TEST(DriverHeadless, WarningAboutALongFileNameKeepsItsWords) {
+  // Forked, so the child writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  test::TempFolder tmp;
+  const std::string keys = tmp.file("keys.txt", "snap box Enter");
+  const std::string screen = tmp.path() + "/screen.txt";
+  auto body = [&] {
+    std::string prog = "analysis_tests", k = "--keys=" + keys, sc = "--screen=" + screen;
+    char* argv[] = {prog.data(), k.data(), sc.data(), nullptr};
+    int argc = 3;
+    plat::init(argc, argv);
+    warn_about_file(" Cannot open the distance matrix ",
+                    "/data/a_really_long_data_set_name_for_testing_the_boxes.DIS", "! ");
+    plat::exit_program(0);
+  };
+  EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+  std::FILE* f = std::fopen(screen.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(f);
+  EXPECT_NE(text.find(" Cannot open the distance matrix ..."), std::string::npos) << text;
+  EXPECT_NE(text.find("boxes.DIS! "), std::string::npos) << text;
 }
 
 }  // namespace
