@@ -149,7 +149,8 @@ void bootstrap_distances() {
   const double wanted = static_cast<double>(L) * static_cast<double>(Scale);
   for (int32_t m = 0; m < wanted; ++m) {
     const float u = static_cast<float>(ran1(&seed));
-    if (share >= u) ++mark[static_cast<std::size_t>(rand_new(P))];
+    // With no stored site a draw of exactly 0 must not pick one.
+    if (share >= u && P > 0) ++mark[static_cast<std::size_t>(rand_new(P))];
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) d[i][j] = 0.0f;

@@ -435,6 +435,33 @@ double local_delta(const SubtreeAverages& a, const ChMatrix& candidate, const in
   return local_S(g, after, count) - local_S(g, before, count);
 }
 
+// The two interchanges of every interior branch, worked out once: the
+// atoms of a one-branch region are its two children, then the side above
+// and the sibling.
+void fill_swap_deltas(SubtreeAverages& a) {
+  for (int s = 0; s < 2; ++s) a.swap_delta[s].assign(a.edges, 0.0);
+  for (int e = a.n; e < a.edges; ++e) {
+    Region g;
+    if (!region_of(a, &e, 1, g) || g.k != 4) continue;
+    const int before = 0b0011, with_above = 0b0101, with_sibling = 0b1001;
+    const double base = local_S(g, &before, 1);
+    a.swap_delta[0][e] = local_S(g, &with_above, 1) - base;
+    a.swap_delta[1][e] = local_S(g, &with_sibling, 1) - base;
+  }
+}
+
+// D of one interchange on row e, read off the candidate's row.
+double interchange_delta(const SubtreeAverages& a, const ChMatrix& candidate, int e) {
+  const std::vector<int8_t>& row = candidate[e];
+  const int g = a.parent[e];
+  const int sib = a.child[0][g] == e ? a.child[1][g] : a.child[0][g];
+  const bool A = row[a.some_otu[a.child[0][e]]] <= 2, B = row[a.some_otu[a.child[1][e]]] <= 2;
+  const bool C = row[0] <= 2, D = row[a.some_otu[sib]] <= 2;
+  if (A + B + C + D != 2) return std::numeric_limits<double>::quiet_NaN();
+  if (A == B) return 0.0;
+  return A == C ? a.swap_delta[0][e] : a.swap_delta[1][e];
+}
+
 bool share_node(const SubtreeAverages& a, int e, int f) {
   return e == f || a.parent[e] == a.parent[f] || a.parent[e] == f || a.parent[f] == e;
 }
@@ -450,6 +477,7 @@ SubtreeAverages build_subtree_averages(const ChMatrix& tree, const FMatrix& dist
   std::vector<int> pre;
   if (!link_rows(a, tree) || !order_rows(a, pre)) return a;
   fill_means(a, dist, pre);
+  fill_swap_deltas(a);
   a.ok = 1;
   return a;
 }
@@ -494,10 +522,7 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
   const int n = a.n;
   auto interior = [&](int r) { return r >= n && r < a.edges; };
   if (!a.ok || !interior(bran1) || static_cast<int>(candidate.size()) < a.edges) return nan;
-  if (bran2 < 0) {
-    const int rows[1] = {bran1};
-    return local_delta(a, candidate, rows, 1, rows, 1);
-  }
+  if (bran2 < 0) return interchange_delta(a, candidate, bran1);
   if (!interior(bran2) || bran2 == bran1) return nan;
   const int changed[2] = {bran1, bran2};
   if (share_node(a, bran1, bran2)) return local_delta(a, candidate, changed, 2, changed, 2);
@@ -512,8 +537,7 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
       const int rows[3] = {bran1, f, bran2};
       return local_delta(a, candidate, rows, 3, changed, 2);
     }
-  return local_delta(a, candidate, changed, 1, changed, 1) +
-         local_delta(a, candidate, changed + 1, 1, changed + 1, 1);
+  return interchange_delta(a, candidate, bran1) + interchange_delta(a, candidate, bran2);
 }
 
 // ---- split index ----

@@ -31,7 +31,10 @@ struct SubtreeAverages {
   std::vector<int> first, span;  // preorder position, branches in the subtree
   std::vector<int> some_otu;     // an OTU below
   std::vector<double> mean;      // edges x edges, see above
-  int ok = 0;                    // 0: branch did not describe one tree
+  // D of the two interchanges on each interior branch: the subtree below
+  // its first child paired with the side above it [0] or with its sibling [1].
+  std::vector<double> swap_delta[2];
+  int ok = 0;  // 0: branch did not describe one tree
 };
 
 // The averages of the tree in `tree` for the distances `dist` (upper

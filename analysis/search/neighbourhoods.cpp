@@ -8,6 +8,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/candidate_evaluation.h"
 #include "analysis/search/search_control.h"
+#include "platform/platform.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -165,7 +166,7 @@ int change_two(int bran1, int bran2, int study) {
     const int g = five[i];
     if (g < 1 || g > 5) {
       write_at(1, 24, kWhite, kBlack, "Error in the program!!!!!!");
-      std::exit(1);
+      plat::exit_program(1);
     }
     branch[bran1][i] = cases[2 * (g - 1)];
     branch[bran2][i] = cases[2 * (g - 1) + 1];
