@@ -545,46 +545,62 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
 namespace {
 
 template <class On>
-uint64_t side_key(const std::vector<int8_t>& row, int n, On on) {
-  uint64_t h = 0, all = 0;
-  for (int i = 0; i < n; ++i) {
-    const uint64_t l = label(i);
-    all ^= l;
-    if (on(row[i])) h ^= l;
-  }
+uint64_t side_key(const SplitIndex& x, const std::vector<int8_t>& row, On on) {
+  uint64_t h = 0;
+  const int8_t* r = row.data();
+  const uint64_t* l = x.label.data();
+  for (int i = 0; i < x.n; ++i) h ^= l[i] & (0 - static_cast<uint64_t>(on(r[i])));
   // The side without OTU 0 names the split.
-  return on(row[0]) ? h ^ all : h;
+  return on(row[0]) ? h ^ x.label[x.n] : h;
 }
 
 auto low_side = [](int8_t c) { return c == 1 || c == 2; };
 
-int slot_of(const SplitIndex& x, uint64_t key, const ChMatrix* tree, int master, int code,
+std::size_t home(const SplitIndex& x, uint64_t key) {
+  return static_cast<std::size_t>(key) & (x.slot.size() - 1);
+}
+
+int slot_of(const SplitIndex& x, uint64_t key, const ChMatrix& tree, int master, int code,
             int except) {
   const std::size_t mask = x.slot.size() - 1;
-  for (std::size_t p = key & mask;; p = (p + 1) & mask) {
+  for (std::size_t p = home(x, key);; p = (p + 1) & mask) {
     const int r = x.slot[p];
     if (r < 0) return -1;
     if (x.key[r - x.n] != key || r == except) continue;
-    if (!tree) return r;
     // Labels can collide: the row must really have that split.
-    const std::vector<int8_t>& m = (*tree)[master];
-    const std::vector<int8_t>& g = (*tree)[r];
-    const bool flip = (m[0] == code) != (g[0] >= 3);
-    bool same = true;
-    for (int i = 0; i < x.n && same; ++i) same = ((m[i] == code) != (g[i] >= 3)) == flip;
-    if (same) return r;
+    const int8_t* m = tree[master].data();
+    const int8_t* g = tree[r].data();
+    const int flip = (m[0] == code) != (g[0] >= 3);
+    int differ = 0;
+    for (int i = 0; i < x.n; ++i) differ |= ((m[i] == code) != (g[i] >= 3)) != flip;
+    if (!differ) return r;
   }
 }
 
-void rebuild_slots(SplitIndex& x) {
-  std::size_t size = 16;
-  while (size < 4 * x.key.size()) size *= 2;
-  x.slot.assign(size, -1);
-  const std::size_t mask = size - 1;
-  for (std::size_t k = 0; k < x.key.size(); ++k) {
-    std::size_t p = x.key[k] & mask;
-    while (x.slot[p] >= 0) p = (p + 1) & mask;
-    x.slot[p] = static_cast<int>(k) + x.n;
+void put(SplitIndex& x, int row) {
+  const std::size_t mask = x.slot.size() - 1;
+  std::size_t p = home(x, x.key[row - x.n]);
+  while (x.slot[p] >= 0) p = (p + 1) & mask;
+  x.slot[p] = row;
+}
+
+// Takes the row out, shifting back the rows probed past its place.
+void take(SplitIndex& x, int row) {
+  const std::size_t mask = x.slot.size() - 1;
+  std::size_t p = home(x, x.key[row - x.n]);
+  while (x.slot[p] != row) {
+    if (x.slot[p] < 0) return;
+    p = (p + 1) & mask;
+  }
+  x.slot[p] = -1;
+  for (std::size_t q = (p + 1) & mask; x.slot[q] >= 0; q = (q + 1) & mask) {
+    const std::size_t h = home(x, x.key[x.slot[q] - x.n]);
+    // The entry at q may move to the hole at p unless its home lies in (p, q].
+    const bool stays = p <= q ? (p < h && h <= q) : (p < h || h <= q);
+    if (stays) continue;
+    x.slot[p] = x.slot[q];
+    x.slot[q] = -1;
+    p = q;
   }
 }
 
@@ -593,23 +609,34 @@ void rebuild_slots(SplitIndex& x) {
 SplitIndex index_splits(const ChMatrix& tree, int n) {
   SplitIndex x;
   x.n = n;
+  x.label.resize(n + 1);
+  uint64_t all = 0;
+  for (int i = 0; i < n; ++i) all ^= x.label[i] = label(i);
+  x.label[n] = all;
   const int rows = n >= 4 ? n - 3 : 0;
   x.key.resize(rows);
-  for (int k = 0; k < rows; ++k) x.key[k] = side_key(tree[n + k], n, low_side);
-  rebuild_slots(x);
+  std::size_t size = 16;
+  while (size < 4 * static_cast<std::size_t>(rows)) size *= 2;
+  x.slot.assign(size, -1);
+  for (int k = 0; k < rows; ++k) {
+    x.key[k] = side_key(x, tree[n + k], low_side);
+    put(x, n + k);
+  }
   return x;
 }
 
 void index_row(SplitIndex& x, const ChMatrix& tree, int row) {
   if (row < x.n || row - x.n >= static_cast<int>(x.key.size())) return;
-  x.key[row - x.n] = side_key(tree[row], x.n, low_side);
-  rebuild_slots(x);
+  if (static_cast<int>(tree[row].size()) < x.n) return;
+  take(x, row);
+  x.key[row - x.n] = side_key(x, tree[row], low_side);
+  put(x, row);
 }
 
 int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except) {
-  if (x.key.empty()) return -1;
-  const uint64_t key = side_key(tree[master], x.n, [code](int8_t c) { return c == code; });
-  return slot_of(x, key, &tree, master, code, except);
+  if (x.key.empty() || static_cast<int>(tree[master].size()) < x.n) return -1;
+  const uint64_t key = side_key(x, tree[master], [code](int8_t c) { return c == code; });
+  return slot_of(x, key, tree, master, code, except);
 }
 
 SplitIndex ME_splits;

@@ -63,8 +63,9 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
 // keeps their splits and needs nothing.
 struct SplitIndex {
   int n = 0;
-  std::vector<uint64_t> key;  // per interior row (index row - n)
-  std::vector<int> slot;      // open addressing: row or -1
+  std::vector<uint64_t> label;  // per OTU
+  std::vector<uint64_t> key;    // per interior row (index row - n)
+  std::vector<int> slot;        // linear probing: row or -1
 };
 
 // Index of the interior rows of `tree` (n OTUs).

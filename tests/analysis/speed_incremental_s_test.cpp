@@ -371,7 +371,7 @@ TEST(SpeedIncrementalS, AveragesOfTheAdoptedTree) {
 // rows finds, before and after a row's split changes.
 TEST(SpeedIncrementalS, SplitIndexFindsTheRowTheScanFinds) {
   std::mt19937 rng(3);
-  for (int n : {4, 5, 8, 13, 30}) {
+  for (int n : {4, 5, 8, 13, 30, 90}) {
     const Edges me = random_tree(n, rng);
     start(n);
     searchtest::put_tree(n, me, static_cast<unsigned>(rng()));
@@ -400,10 +400,16 @@ TEST(SpeedIncrementalS, SplitIndexFindsTheRowTheScanFinds) {
     };
     check_all("as built");
     if (n < 5) continue;
-    permutate(n + 1, 1, 3);
-    index_row(index, branch, n + 1);
-    fix_around(n + 1);
-    check_all("after an interchange");
+    // Many interchanges in a row keep the index in step (rows leave and
+    // re-enter their slots).
+    std::uniform_int_distribution<int> row(n, 2 * n - 4), code(3, 4);
+    for (int step = 0; step < 4 * n; ++step) {
+      const int a = row(rng);
+      permutate(a, 1, code(rng));
+      index_row(index, branch, a);
+      fix_around(a);
+    }
+    check_all("after interchanges");
   }
 }
 
