@@ -11,6 +11,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/input/site_reader.h"
+#include "analysis/trees/fast_neighbor_joining.h"
 #include "platform/platform.h"
 #include "uikit/file_list.h"
 #include "uikit/input.h"
@@ -83,7 +84,7 @@ void build_NJ() {
   grab_NJ();
   FirstTree = 1;
   NJTree = 1;
-  NJ_tree();
+  fast_NJ_tree();
   free_NJ();
 }
 

@@ -11,6 +11,7 @@
 #include "analysis/search/search_control.h"
 #include "analysis/search/topology_catalogue.h"
 #include "analysis/trees/canonical_topology.h"
+#include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/neighbor_joining.h"
 #include "uikit/screen_frame.h"
 
@@ -167,7 +168,7 @@ int look_for_tree() {
     if (postoi()) return 2;
     bootstrap_distances();
     grab_NJ();
-    NJ_tree();
+    fast_NJ_tree();
     free_NJ();
     make_topo();
     if (is_this_a_new_tree()) {

@@ -3,6 +3,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/difference_test.h"
+#include "analysis/search/incremental_s.h"
 #include "analysis/search/topology_catalogue.h"
 #include "analysis/trees/canonical_topology.h"
 #include "analysis/trees/least_squares.h"
@@ -106,9 +107,20 @@ void good_candidate_lines() {
 }  // namespace
 
 int study_this_tree() {
-  coefficients_of_D();
-  // Only the test of job 4 needs sD; the other searches never read the file.
-  const int got = difference_and_sd(JobType == 4);
+  // A rearranged tree clearly not better needs no coefficients: its D comes
+  // from the averages of the ME tree. Job 4's test, bootstrap trees and any
+  // candidate near or below 0 are decided from the coefficients.
+  int got;
+  if (JobType != 4 && candidate_clearly_worse()) {
+    D = static_cast<float>(take_candidate_delta());
+    sD = 0.0f;
+    got = kDifferenceTested;
+  } else {
+    take_candidate_delta();
+    coefficients_of_D();
+    // Only the test of job 4 needs sD; the other searches never read the file.
+    got = difference_and_sd(JobType == 4);
+  }
   if (got == kDifferenceBetter) return 1;
   if (got == kDifferenceNoFile) {
     warn_covariance_file();

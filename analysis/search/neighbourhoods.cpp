@@ -7,6 +7,7 @@
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/candidate_evaluation.h"
+#include "analysis/search/incremental_s.h"
 #include "analysis/search/search_control.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
@@ -76,6 +77,7 @@ void far_end(int bran, int x, int& low, int& high) {
 
 // Studies the tree after both rows of a non-adjacent pair have been changed.
 int study_pair(int bran1, int bran2) {
+  set_candidate_rows(bran1, bran2);
   fix_around(bran1);
   fix_around(bran2);
   Dt = 4;
@@ -87,6 +89,7 @@ int study_pair(int bran1, int bran2) {
 // One interchange on row a: 0 none better, else the study's result.
 int study_interchange(int a, int code) {
   permutate(a, 1, code);
+  set_candidate_rows(a, -1);
   fix_around(a);
   Dt = 2;
   int r = study_this_tree();
@@ -105,6 +108,7 @@ void permutate(int bran, int i1, int i2) {
     else if (c == i2)
       c = static_cast<int8_t>(i1);
   }
+  index_row(ME_splits, branch, bran);
 }
 
 void fix_around(int bran) {
@@ -134,15 +138,24 @@ void fix_around(int bran) {
 void fix_interior(int master_bran, int clus) {
   const int n = number_of_OTU;
   const std::vector<int8_t>& master = branch[master_bran];
-  std::vector<int8_t> want(n), have(n);
-  for (int i = 0; i < n; ++i) want[i] = master[i] == clus ? 1 : 0;
-  oriented(want);
-  for (int g = n; g <= 2 * n - 4; ++g) {
+  // The index knows the row at once; the scan is left for a tree it was not
+  // built for.
+  const int found = row_of_cluster(ME_splits, branch, master_bran, clus, master_bran);
+  std::vector<int8_t> want, have;
+  if (found < 0) {
+    want.assign(n, 0);
+    have.assign(n, 0);
+    for (int i = 0; i < n; ++i) want[i] = master[i] == clus ? 1 : 0;
+    oriented(want);
+  }
+  for (int g = found >= 0 ? found : n; g <= 2 * n - 4; ++g) {
     if (g == master_bran) continue;
     std::vector<int8_t>& row = branch[g];
-    for (int i = 0; i < n; ++i) have[i] = row[i] >= 3 ? 1 : 0;
-    oriented(have);
-    if (have != want) continue;
+    if (found < 0) {
+      for (int i = 0; i < n; ++i) have[i] = row[i] >= 3 ? 1 : 0;
+      oriented(have);
+      if (have != want) continue;
+    }
     const int m = sister(clus);
     const int other_low = clus <= 2 ? 3 : 1;
     int first = 0;
@@ -171,6 +184,9 @@ int change_two(int bran1, int bran2, int study) {
     branch[bran1][i] = cases[2 * (g - 1)];
     branch[bran2][i] = cases[2 * (g - 1) + 1];
   }
+  index_row(ME_splits, branch, bran1);
+  index_row(ME_splits, branch, bran2);
+  if (study) set_candidate_rows(bran1, bran2);
   fix_around(bran1);
   fix_around(bran2);
   if (study) return study_this_tree();

@@ -10,6 +10,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/bootstrap.h"
+#include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhoods.h"
 #include "analysis/search/topology_catalogue.h"
 #include "analysis/trees/canonical_topology.h"
@@ -127,6 +128,8 @@ int ripulitura() {
   number_of_examined_trees = 1;
   save_detailed_tree();
   FirstTree = 0;
+  // d holds the data's distances again and branch the adopted tree.
+  adopt_ME_averages();
   return 1;
 }
 

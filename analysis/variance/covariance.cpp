@@ -8,6 +8,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/variance/covariance_in_memory.h"
 #include "analysis/variance/pair_sites.h"
 #include "platform/platform.h"
 
@@ -193,6 +194,7 @@ int save_covariance() {
   write_at(12, 17, kLightRed, kLightGray, "%s", Blank);
   write_at(12, 17, kLightRed, kLightGray, "  Computing and saving covariance matrix ");
   scratch = ScratchRecord{};
+  drop_covariance();
   no_variance.clear();
   const std::string path = absolute_name(covariance_file);
   bool ok = write_scratch_file(path);
@@ -202,6 +204,8 @@ int save_covariance() {
     return 0;
   }
   scratch = ScratchRecord{true, VarType, number_of_OTU, covariance_values_needed(), path};
+  // Read once per job: every quadratic form of the job is summed from memory.
+  hold_covariance(path, VarType, number_of_OTU, scratch.values);
   return 1;
 }
 
@@ -222,6 +226,7 @@ int variance_from_file(double& sum) {
   if (!scratch.valid || scratch.var_type != VarType || scratch.otus != number_of_OTU ||
       scratch.values != covariance_values_needed())
     return 0;
+  if (covariance_held(VarType, number_of_OTU, scratch.values)) return variance_from_memory(sum);
   std::FILE* f = plat::open_file(scratch.path, "rb");
   if (!f) return 0;
   const int n = number_of_OTU;
