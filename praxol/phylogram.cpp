@@ -60,6 +60,40 @@ std::vector<std::string> wrap(const std::string& head, const std::vector<std::st
   return lines;
 }
 
+// A note in lines that fit the screen beside the page's first column: cut
+// at blanks, the lines after the first indented; a word too long for a
+// line is split.
+std::vector<std::string> fold_note(const std::string& note, std::size_t width) {
+  if (note.size() <= width) return {note};
+  std::vector<std::string> lines{""};
+  std::size_t at = 0;
+  while (at < note.size()) {
+    std::size_t end = note.find(' ', at);
+    if (end == std::string::npos) end = note.size();
+    std::string word = note.substr(at, end - at);
+    at = end + 1;
+    for (;;) {
+      std::string& line = lines.back();
+      const std::size_t gap = line.empty() || line == "  " ? 0 : 1;
+      if (line.size() + gap + word.size() <= width) {
+        if (gap) line += ' ';
+        line += word;
+        break;
+      }
+      if (line.size() > 2) {
+        lines.push_back("  ");
+        continue;
+      }
+      // A word longer than a whole line.
+      const std::size_t take = width - line.size();
+      line += word.substr(0, take);
+      word.erase(0, take);
+      lines.push_back("  ");
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string Phylogram::row_text(int row) const {
@@ -193,13 +227,20 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
       negatives.push_back(std::to_string(r.branches[k].child) + " (" +
                           number_text(r.branches[k].length) + ")");
   if (!negatives.empty())
-    for (const std::string& s : wrap("Negative lengths drawn as zero (!):", negatives, 78))
+    for (const std::string& s : wrap("Negative lengths drawn as zero (!):", negatives, kNoteWidth))
       notes.push_back(s);
   if (report_untested(r))
     notes.push_back("No standard errors in this report (not tested): no whiskers.");
   else
     notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " +
                     fmt("%.0f", threshold) + "%   numbers: confidence level %");
+
+  {
+    std::vector<std::string> folded;
+    for (const std::string& note : notes)
+      for (const std::string& line : fold_note(note, kNoteWidth)) folded.push_back(line);
+    notes.swap(folded);
+  }
 
   const int tree_rows = pg.height;
   const int bar_row = tree_rows + 1;

@@ -29,6 +29,8 @@ constexpr uint8_t kLine = 0xC4, kWeakLine = 0xFA, kWhisker = 0xCD, kWeakWhisker 
 
 // The columns tree depth is spread over.
 constexpr int kTreeWidth = 48;
+// Notes under the scale bar, from column 1, keep to the screen's width.
+constexpr std::size_t kNoteWidth = 78;
 
 struct Segment {
   int branch;  // report branch index

@@ -27,8 +27,15 @@ const char kTreeHelp1[] =
     " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC confidence level  \aR re-root  \aM midpoint";
 const char kTreeHelp2[] =
     " \aN Newick file (.nwk)  \aW write to PRAXOL.OUT  \aEsc back to the table";
-const char kChooseHelp[] =
-    " \x18\x19 or a click: choose a branch   \aEnter or a second click: root on it   \aEsc cancel";
+const char kChooseHelp1[] =
+    " \x18\x19 or a click: choose a branch   \aEnter or a second click: root on it";
+const char kChooseHelp2[] = " PgUp PgDn Home End: jump among the branches   \aEsc cancel";
+const char kPickerHelp[] =
+    " \x18\x19\x1B\x1A PgUp PgDn Home End move  \aEnter choose (a folder: open)"
+    "  \aD drive  \aEsc quit";
+
+// Status lines keep the last column free (the table's arrow).
+constexpr std::size_t kStatusWidth = plat::kCols - 1;
 
 // One screen row from text (code page 437). In `marked` texts byte 7
 // gives the next character the `hot` attribute; other texts (names, paths)
@@ -66,6 +73,28 @@ std::string fmt(const char* f, double v) {
 // The last `w` characters of a long path, after a mark.
 std::string path_end(const std::string& p, std::size_t w) {
   return p.size() <= w ? p : "\xAE" + p.substr(p.size() - (w - 1));
+}
+
+// A long name cut to `w` characters, the last one a mark.
+std::string cut_end(const std::string& s, std::size_t w) {
+  return s.size() <= w ? s : s.substr(0, w - 1) + "\xAF";
+}
+
+// The width left for a name in a line of `used` characters besides it.
+std::size_t room(std::size_t used) {
+  return used + 8 < kStatusWidth ? kStatusWidth - used : 8;
+}
+
+// Parts of a status line joined by two blanks; the parts at the end are
+// left out while the line would be too long, the first one is cut.
+std::string status_line(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const std::string& p : parts) {
+    const std::string more = s.empty() ? " " + p : s + "  " + p;
+    if (more.size() > kStatusWidth) break;
+    s = more;
+  }
+  return s.empty() && !parts.empty() ? cut_end(" " + parts[0], kStatusWidth) : s;
 }
 
 // A fresh press of the left (or right) button; releases are no command.
@@ -112,11 +141,12 @@ void draw_table(const Table& t) {
             on ? (bad ? kBadBarAttr : kBarAttr) : (bad ? kBadAttr : kRowAttr));
   }
   std::string status = t.message;
-  if (status.empty()) {
-    status = " " + std::to_string(t.set->rows.size()) + " report(s), sorted by " +
-             (t.by_sum ? "S" : "serial") + "; \x10 marks the smallest S";
-  }
-  status.resize(79, ' ');
+  if (status.empty())
+    status = status_line({std::to_string(t.set->rows.size()) + " report(s), sorted by " +
+                              (t.by_sum ? "S" : "serial"),
+                          "\x10 smallest S of each distance correction"});
+  status = cut_end(status, kStatusWidth);
+  status.resize(kStatusWidth, ' ');
   const bool more = t.top + kTableRows < static_cast<int>(t.order.size());
   put_row(24, status + (more ? "\x19" : " "), kStatusAttr);
   put_row(25, kTableHelp, kHelpAttr, kHelpHot);
@@ -141,14 +171,16 @@ void open_row(Table& t) {
   const ReportRow& row = t.set->rows[t.order[t.bar]];
   if (row.report.error) {
     plat::beep();
-    t.message =
-        " " + row.file + " cannot be opened: " + std::string(report_error_text(row.report.error));
+    const std::string why =
+        " cannot be opened: " + std::string(report_error_text(row.report.error));
+    t.message = " " + path_end(row.file, room(1 + why.size())) + why;
     return;
   }
   if (row.report.n > kMaxDrawnOtus) {
     plat::beep();
-    t.message = " " + row.file + ": more than " + std::to_string(kMaxDrawnOtus) +
-                " OTUs, too large to draw";
+    const std::string why =
+        ": more than " + std::to_string(kMaxDrawnOtus) + " OTUs, too large to draw";
+    t.message = " " + path_end(row.file, room(1 + why.size())) + why;
     return;
   }
   run_tree(row);
@@ -170,9 +202,10 @@ constexpr int kPageRows = kPageLastRow - kPageFirstRow + 1;
 
 std::string tree_title(const ReportRow& row) {
   const Report& r = row.report;
-  std::string s = "  " + row.file + "  " + kind_text(r.kind) + "  " + std::to_string(r.n) + " OTUs";
+  std::string s = "  " + kind_text(r.kind) + "  " + std::to_string(r.n) + " OTUs";
   if (r.has_sum) s += "  S = " + fmt("%.6f", r.sum);
-  return s;
+  s = "  " + path_end(row.file, room(2 + s.size())) + s;
+  return cut_end(s, kStatusWidth);
 }
 
 void clamp_view(TreeView& v) {
@@ -199,14 +232,15 @@ void show_segment(TreeView& v) {
 std::string segment_text(const TreeView& v) {
   const Report& r = v.row->report;
   const ReportBranch& b = r.branches[v.pg.segments[v.segment].branch];
-  std::string s = " Branch " + std::to_string(b.child);
-  if (b.child <= r.n) s += " (" + r.names[b.child - 1] + ")";
-  s += ": " + fmt("%.6f", b.length);
+  std::string s = ": " + fmt("%.6f", b.length);
   if (b.kind == ConfKind::Level || b.kind == ConfKind::Roughly || b.kind == ConfKind::Unknown)
     s += " \xF1 " + fmt("%.6f", b.se);
   const std::string label = confidence_label(b);
   if (!label.empty()) s += "  " + label + (label == "?" ? "" : "%");
-  return s;
+  std::string head = " Branch " + std::to_string(b.child);
+  if (b.child <= r.n)
+    head += " (" + cut_end(r.names[b.child - 1], room(head.size() + 3 + s.size())) + ")";
+  return cut_end(head + s, kStatusWidth);
 }
 
 void draw_tree(const TreeView& v) {
@@ -229,14 +263,16 @@ void draw_tree(const TreeView& v) {
   if (v.choosing)
     status = segment_text(v);
   else if (status.empty())
-    status = " Root: " + std::string(v.root.midpoint ? "midpoint" : "chosen branch") +
-             "   weak below " + fmt("%.0f", v.threshold) + "%   page " +
-             std::to_string(v.pg.width) + " x " + std::to_string(v.pg.height) + ", from column " +
-             std::to_string(v.left + 1) + ", row " + std::to_string(v.top + 1);
-  put_row(23, status, kStatusAttr);
+    status = status_line(
+        {std::string("Root: ") + (v.root.midpoint ? "midpoint" : "chosen branch"),
+         report_untested(v.row->report) ? std::string("no standard errors (not tested)")
+                                        : "weak below " + fmt("%.0f", v.threshold) + "%",
+         "column " + std::to_string(v.left + 1) + ", row " + std::to_string(v.top + 1),
+         "page " + std::to_string(v.pg.width) + " x " + std::to_string(v.pg.height)});
+  put_row(23, cut_end(status, kStatusWidth), kStatusAttr);
   if (v.choosing) {
-    put_row(24, kChooseHelp, kHelpAttr, kHelpHot);
-    put_row(25, "", kHelpAttr);
+    put_row(24, kChooseHelp1, kHelpAttr, kHelpHot);
+    put_row(25, kChooseHelp2, kHelpAttr, kHelpHot);
   } else {
     put_row(24, kTreeHelp1, kHelpAttr, kHelpHot);
     put_row(25, kTreeHelp2, kHelpAttr, kHelpHot);
@@ -474,7 +510,7 @@ void run_table(ReportSet& set) {
 }
 
 void run_praxol() {
-  kit::initial(kPattern, kBanner, kTableHelp);
+  kit::initial(kPattern, kBanner, kPickerHelp);
   std::string chosen = "*.TRE";
   kit::dirtab1(chosen);
   if (chosen.empty()) {

@@ -100,17 +100,28 @@ std::vector<int> table_order(const ReportSet& set, bool by_sum) {
 }
 
 std::vector<int> smallest_sum_rows(const ReportSet& set) {
+  // S of trees from different corrections are not comparable: each
+  // correction has its own smallest.
   std::vector<int> out;
-  double best = 0.0;
+  std::vector<std::string> done;
   for (std::size_t i = 0; i < set.rows.size(); ++i) {
-    const Report& r = set.rows[i].report;
-    if (r.error || !r.has_sum) continue;
-    if (out.empty() || r.sum < best) {
-      out.clear();
-      best = r.sum;
+    const Report& first = set.rows[i].report;
+    if (first.error || !first.has_sum) continue;
+    const std::string corr = correction_text(first);
+    if (std::find(done.begin(), done.end(), corr) != done.end()) continue;
+    done.push_back(corr);
+    double best = first.sum;
+    for (std::size_t k = i; k < set.rows.size(); ++k) {
+      const Report& r = set.rows[k].report;
+      if (!r.error && r.has_sum && correction_text(r) == corr) best = std::min(best, r.sum);
     }
-    if (r.sum == best) out.push_back(static_cast<int>(i));
+    for (std::size_t k = i; k < set.rows.size(); ++k) {
+      const Report& r = set.rows[k].report;
+      if (!r.error && r.has_sum && correction_text(r) == corr && r.sum == best)
+        out.push_back(static_cast<int>(k));
+    }
   }
+  std::sort(out.begin(), out.end());
   return out;
 }
 

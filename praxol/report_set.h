@@ -33,7 +33,8 @@ ReportSet load_report_set(const std::string& chosen_path);
 // by serial).
 std::vector<int> table_order(const ReportSet& set, bool by_sum);
 
-// Indices of the rows whose S is the smallest of the set.
+// Indices of the rows whose S is the smallest among the readable rows of
+// the same distance correction, in row order.
 std::vector<int> smallest_sum_rows(const ReportSet& set);
 
 // The cells of one table row (80 characters) and the heading.

@@ -25,6 +25,33 @@ std::string rtrim(std::string s) {
   return s;
 }
 
+// The screen cells of a snapshot row (UTF-8, one character a cell).
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < row.size();) {
+    std::size_t n = 1;
+    const unsigned char c = static_cast<unsigned char>(row[i]);
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
+    out.push_back(row.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// A text cut at the screen's edge runs into the last column; a line that
+// fits leaves it blank.
+void expect_fits(const Snap& snap, int row) {
+  ASSERT_LT(static_cast<std::size_t>(row), snap.rows.size());
+  const std::vector<std::string> cells = cells_of(snap.rows[row]);
+  ASSERT_EQ(cells.size(), 80u) << snap.label << " row " << row;
+  EXPECT_EQ(cells.back(), " ") << snap.label << " row " << row << ": " << snap.rows[row];
+}
+
 TEST(PraxolRun, EscInThePickerEndsWithStatusOne) {
   TempDir work;
   fs::create_directory(work / "data");
@@ -34,6 +61,9 @@ TEST(PraxolRun, EscInThePickerEndsWithStatusOne) {
   const Snap* picker = r.find("picker");
   ASSERT_NE(picker, nullptr);
   EXPECT_NE(picker->rows[2].find("PRIM0000.tre"), std::string::npos) << picker->rows[2];
+  // The picker's own keys, not the table's.
+  EXPECT_EQ(rtrim(picker->rows[24]),
+            " ↑↓←→ PgUp PgDn Home End move  Enter choose (a folder: open)  D drive  Esc quit");
   EXPECT_EQ(names_in(work / "data"), std::set<std::string>{"PRIM0000.tre"});
 }
 
@@ -58,7 +88,10 @@ TEST(PraxolRun, TableTreeAndFiles) {
   EXPECT_EQ(rtrim(table->rows[2]), " 0000 NJ              4 K2P     1.300000");
   EXPECT_EQ(rtrim(table->rows[3]), "►0001 temporary ME    4 K2P     1.250000");
   EXPECT_EQ(rtrim(table->rows[6]), " 0004 Wrong ID number for OTU was found");
+  EXPECT_EQ(rtrim(table->rows[9]), "►0007 NJ              4 matrix  1.300000");
   EXPECT_EQ(rtrim(table->rows[10]), "");
+  EXPECT_EQ(rtrim(table->rows[23]),
+            " 8 report(s), sorted by serial  ► smallest S of each distance correction");
   EXPECT_NE(table->rows[24].find("Enter open"), std::string::npos);
   EXPECT_NE(table->rows[24].find("Esc quit"), std::string::npos);
 
@@ -215,6 +248,93 @@ TEST(PraxolRun, PhylogramScrolls) {
   // One row further, the screen moved up by one.
   EXPECT_EQ(down->rows[1], pgdn->rows[2]);
   EXPECT_EQ(home->rows, top->rows);
+}
+
+// A report without standard errors says so on the status line, where the
+// notes under a tall tree are off the screen.
+TEST(PraxolRun, ReportWithoutStandardErrorsSaysSo) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  const int n = 15;
+  std::string text = std::to_string(n) + " OTUs \r\n";
+  for (int i = 1; i <= n; ++i) text += std::to_string(i) + " Taxon" + std::to_string(i) + "\r\n";
+  auto line = [](int a, int b) {
+    return std::to_string(a) + " and " + std::to_string(b) +
+           "  0.100000 \xF1 0.000000  0% (not tested)\r\n";
+  };
+  for (int i = 1; i <= n; ++i) text += line(i, i <= 2 ? n + 1 : i < n ? n + i - 1 : 2 * n - 2);
+  for (int k = 1; k <= n - 3; ++k) text += line(n + k, n + k + 1);
+  text += "Sum of branch lengths: 2.700000\r\n This is the neighbor-joining tree \r\n";
+  write_file(data / "NOSE0000.tre", text);
+  const RunResult r =
+      run_headless(work.path, data, kPraxol, "Down Enter Enter snap top\nEnd snap end\nEsc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap *top = r.find("top"), *end = r.find("end");
+  ASSERT_TRUE(top && end);
+  EXPECT_EQ(rtrim(top->rows[22]),
+            " Root: midpoint  no standard errors (not tested)  column 1, row 1  page 80 x 35");
+  // No row of the first screen holds the page's note...
+  for (int y = 1; y < 22; ++y) {
+    EXPECT_EQ(top->rows[y].find("No standard errors"), std::string::npos) << y;
+    EXPECT_EQ(top->rows[y].find("═"), std::string::npos) << y;
+  }
+  // ...which is at the page's end.
+  EXPECT_EQ(rtrim(end->rows[21]), " No standard errors in this report (not tested): no whiskers.");
+}
+
+// Names of 32 characters and a long file name: the title, status, hint
+// and note lines fit the screen, long names shortened with a mark and
+// long notes on two lines.
+TEST(PraxolRun, LongNamesFitTheScreen) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  const std::string stem = "Sarvena_ocellata_and_Corvalis_minor_cytochrome_b_";
+  const std::string names[] = {"Sarvena_ocellata_from_the_north_",
+                               "Corvalis_minor_from_the_eastern_", "Gorilla",
+                               "Sarvena_ocellata_from_the_south_"};
+  std::string text = read_file(kSet / "PRIM0000.tre");
+  for (const char* old : {"Human", "Chimp", "Orangutan"}) {
+    const std::string& name = names[old[0] == 'H' ? 0 : old[0] == 'C' ? 1 : 3];
+    text.replace(text.find(old), std::string(old).size(), name);
+  }
+  write_file(data / (stem + "0000.tre"), text);
+  fs::copy(kSet / "PRIM0004.tre", data / (stem + "0001.tre"));
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "snap picker Down Enter snap table\n"
+                                   "Down Enter snap bad\n"
+                                   "Up Enter snap tree\n"
+                                   "R Down snap choose\n"
+                                   "Esc Esc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap *picker = r.find("picker"), *table = r.find("table"), *bad = r.find("bad"),
+             *tree = r.find("tree"), *choose = r.find("choose");
+  ASSERT_TRUE(picker && table && bad && tree && choose);
+  expect_fits(*picker, 24);
+  for (const Snap* s : {table, bad}) {
+    expect_fits(*s, 0);
+    expect_fits(*s, 23);
+    expect_fits(*s, 24);
+  }
+  for (const Snap* s : {tree, choose})
+    for (int y : {0, 22, 23, 24}) expect_fits(*s, y);
+
+  const std::string file1 = stem + "0001.tre";
+  EXPECT_EQ(rtrim(bad->rows[23]), " «" + file1.substr(file1.size() - 25) +
+                                      " cannot be opened: Wrong ID number for OTU was found");
+  const std::string file0 = stem + "0000.tre";
+  EXPECT_EQ(rtrim(tree->rows[0]),
+            "  «" + file0.substr(file0.size() - 50) + "  NJ  4 OTUs  S = 1.300000");
+  // 36 + 32 + 3 characters, then the second name and the length.
+  EXPECT_EQ(rtrim(tree->rows[11]), " Root: midpoint of the longest path, " + names[3] + " to");
+  EXPECT_EQ(rtrim(tree->rows[12]), "   " + names[0] + " (0.960000)");
+  EXPECT_EQ(rtrim(tree->rows[13]), " Root branch, branch 5: 0.360000 ± 0.200000, confidence 92.82");
+
+  EXPECT_EQ(rtrim(choose->rows[22]), " Branch 2 (" + names[1] + "): 0.100000 ± 0.060000  90.30%");
+  EXPECT_EQ(rtrim(choose->rows[23]),
+            " ↑↓ or a click: choose a branch   Enter or a second click: root on it");
+  EXPECT_EQ(rtrim(choose->rows[24]), " PgUp PgDn Home End: jump among the branches   Esc cancel");
 }
 
 }  // namespace

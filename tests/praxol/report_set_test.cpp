@@ -68,8 +68,9 @@ TEST(ReportSet, TableOfAFolderOfReports) {
   EXPECT_EQ(set.rows[4].report.error, 2);
   EXPECT_EQ(set.rows[6].report.error, 3);
 
-  // Smallest S: the temporary ME tree; by S the bad rows come last.
-  EXPECT_EQ(smallest_sum_rows(set), std::vector<int>{1});
+  // Smallest S: the temporary ME tree among the K2P reports, and the one
+  // report of a distance matrix; by S the bad rows come last.
+  EXPECT_EQ(smallest_sum_rows(set), (std::vector<int>{1, 7}));
   EXPECT_EQ(table_order(set, true), (std::vector<int>{1, 3, 5, 0, 7, 2, 4, 6}));
   EXPECT_EQ(table_order(set, false), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
@@ -94,6 +95,50 @@ TEST(ReportSet, CorrectionShortNames) {
     r.sequences = c.sequences;
     r.distance = c.distance;
     EXPECT_EQ(correction_text(r), c.shown) << c.distance;
+  }
+}
+
+// S is compared only between reports of one distance correction: each
+// correction present has its own smallest (ties all marked); unreadable
+// rows and rows without S take no part.
+TEST(ReportSet, SmallestSumWithinEachCorrection) {
+  struct Row {
+    const char* distance;  // nullptr: a distance matrix
+    double sum;            // < 0: no S line
+    int error;
+  };
+  const char* const kP = "Proportion of differences";
+  const char* const kK2P = "Kimura's (1980) two-parameter model";
+  const char* const kGamma = "Gamma Poisson correction";
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      {"p-distance NJ below a K2P ME tree", {{kP, 1.0, 0}, {kK2P, 1.2, 0}}, {0, 1}},
+      {"two of each, interleaved",
+       {{kK2P, 1.3, 0}, {kP, 1.4, 0}, {kK2P, 1.25, 0}, {kP, 1.1, 0}},
+       {2, 3}},
+      {"a tie within one correction", {{kK2P, 1.0, 0}, {kK2P, 1.5, 0}, {kK2P, 1.0, 0}}, {0, 2}},
+      {"matrix beside sequences", {{nullptr, 5.0, 0}, {kK2P, 1.0, 0}, {nullptr, 4.0, 0}}, {1, 2}},
+      {"bad and S-less rows ignored",
+       {{kGamma, 0.1, 2}, {kGamma, -1.0, 0}, {kGamma, 0.9, 0}, {kK2P, -1.0, 0}},
+       {2}},
+      {"nothing readable", {{kK2P, 0.5, 4}}, {}},
+  };
+  for (const Case& c : cases) {
+    ReportSet set;
+    for (const Row& row : c.rows) {
+      ReportRow r;
+      r.report.error = row.error;
+      r.report.sequences = row.distance != nullptr;
+      r.report.distance = row.distance ? row.distance : "";
+      r.report.has_sum = row.sum >= 0.0;
+      r.report.sum = row.sum;
+      set.rows.push_back(r);
+    }
+    EXPECT_EQ(smallest_sum_rows(set), c.marked) << c.what;
   }
 }
 
