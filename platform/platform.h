@@ -190,6 +190,11 @@ int run_program(const std::string& name, const std::vector<std::string>& args);
 // The same for an ordinary command-line program (the converter invert): it
 // gets exactly args, never platform options.
 int run_command(const std::string& name, const std::vector<std::string>& args);
+// The same, with what the program writes on stderr caught in *err_text
+// (cleared first; its first 64 KiB) instead of reaching the terminal behind
+// the screen, where nobody could read it.
+int run_command(const std::string& name, const std::vector<std::string>& args,
+                std::string* err_text);
 
 // ---- time ------------------------------------------------------------------
 

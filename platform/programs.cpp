@@ -1,10 +1,12 @@
 // Finding and starting programs; no shell is ever involved.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -74,7 +76,23 @@ void not_found() {
   set_cursor(col, row);
 }
 
-int spawn(const std::string& path, const std::vector<std::string>& args, bool platform_child) {
+// What the child writes on stderr, read until it closes it. Only the start
+// is kept: the caller shows a line or two of it.
+void collect(int fd, std::string& out) {
+  constexpr size_t kKeep = 64 * 1024;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size_t room = kKeep - std::min(kKeep, out.size());
+    out.append(buf, std::min(room, static_cast<size_t>(n)));
+  }
+  ::close(fd);
+}
+
+int spawn(const std::string& path, const std::vector<std::string>& args, bool platform_child,
+          std::string* err_text) {
   auto& s = detail::state();
   std::vector<std::string> all{path};
   all.insert(all.end(), args.begin(), args.end());
@@ -103,27 +121,49 @@ int spawn(const std::string& path, const std::vector<std::string>& args, bool pl
   sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  // With err_text the child's stderr goes into a pipe, not onto the terminal
+  // behind the program's screen.
+  int pipe_fd[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (err_text) {
+    err_text->clear();
+    if (::pipe2(pipe_fd, O_CLOEXEC) == 0)
+      posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDERR_FILENO);
+    else
+      pipe_fd[0] = pipe_fd[1] = -1;
+  }
 
   if (!s.headless) detail::terminal_suspend();
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  if (pipe_fd[1] >= 0) ::close(pipe_fd[1]);
+  if (pipe_fd[0] >= 0) {
+    if (rc == 0)
+      collect(pipe_fd[0], *err_text);
+    else
+      ::close(pipe_fd[0]);
+  }
   int status = rc == 0 ? wait_child(pid) : -1;
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   if (!s.headless) detail::terminal_resume();
   return status;
 }
 
-int run(const std::string& name, const std::vector<std::string>& args, bool platform_child) {
+int run(const std::string& name, const std::vector<std::string>& args, bool platform_child,
+        std::string* err_text) {
+  if (err_text) err_text->clear();
   std::string path = find_program(name);
   if (path.empty()) {
     not_found();
     return -1;
   }
-  return spawn(path, args, platform_child);
+  return spawn(path, args, platform_child, err_text);
 }
 
 }  // namespace
@@ -160,11 +200,16 @@ std::string find_program(const std::string& name) {
 }
 
 int run_program(const std::string& name, const std::vector<std::string>& args) {
-  return run(name, args, true);
+  return run(name, args, true, nullptr);
 }
 
 int run_command(const std::string& name, const std::vector<std::string>& args) {
-  return run(name, args, false);
+  return run(name, args, false, nullptr);
+}
+
+int run_command(const std::string& name, const std::vector<std::string>& args,
+                std::string* err_text) {
+  return run(name, args, false, err_text);
 }
 
 }  // namespace plat

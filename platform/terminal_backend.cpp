@@ -31,6 +31,7 @@
 namespace plat::detail {
 
 void drop_alternate_screen();
+bool mouse_protocol_sgr();
 bool terminal_can_blink();
 void send_raw(const char* seq);
 int key_code_of(const char* cap);
@@ -45,6 +46,8 @@ constexpr long kPaintEveryMs = 50;
 constexpr long kKeyCheckEveryMs = 3;
 constexpr const char* kMotionOn = "\033[?1003h";
 constexpr const char* kMotionOff = "\033[?1003l";
+constexpr const char* kSgrOn = "\033[?1006h";
+constexpr const char* kSgrOff = "\033[?1006l";
 
 struct Pending {
   Event event;
@@ -65,6 +68,7 @@ struct Terminal {
   bool sixteen = false;  // 16 foreground colours; else bright by A_BOLD
   bool blink = false;
   bool mouse = false;
+  bool mouse_sgr = false;  // the entry names SGR (1006) reports
   bool too_small = false;
   bool suspended = false;
   Cell shadow[kRows * kCols];  // what stdscr holds
@@ -382,30 +386,31 @@ void repaint_all() {
 
 void decode_char(wint_t wc, uint8_t extra_mods);
 bool decode_function_key(int code);
+void decode_mouse();
+void decode_escape();
 
-// Waits until the terminal is at least 80 x 25 again. Keys typed meanwhile
-// are kept for later; the mouse has no meaning on the request.
+// Waits until the terminal is at least 80 x 25 again. Keys and the mouse
+// are taken and dropped meanwhile: the screen they would answer is not
+// shown, so nobody can know what they would do. (Ctrl+C still ends the
+// program: it is a signal, not a key.)
 void wait_until_large_enough() {
   CursesGuard guard;
   if (large_enough()) return;
   t.too_small = true;
   show_enlarge_request();
+  const size_t keep = t.queue.size();
   while (!large_enough()) {
     wint_t ch;
     wtimeout(stdscr, -1);
     int r = wget_wch(stdscr, &ch);
-    if (r == OK) {
-      decode_char(ch, 0);
-    } else if (r == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        show_enlarge_request();
-      } else if (ch == KEY_MOUSE) {
-        MEVENT me;
-        getmouse(&me);
-      } else {
-        decode_function_key(static_cast<int>(ch));
-      }
+    if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+      show_enlarge_request();
+    } else if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+      decode_mouse();  // keeps the button state true
+    } else if (r == OK && ch == 27) {
+      decode_escape();  // a whole mouse report or Alt key, not its pieces
     }
+    t.queue.resize(keep);
   }
   t.too_small = false;
   repaint_all();
@@ -420,6 +425,8 @@ void push_key(Key k, uint8_t flags) {
 }
 
 void push_mouse(int col, int row) {
+  // Reports that come while the program has the mouse off mean nothing.
+  if (!t.mouse || !state().mouse_on) return;
   Pending p;
   p.event.kind = EventKind::Mouse;
   p.event.buttons = t.buttons;
@@ -541,6 +548,100 @@ void decode_char(wint_t wc, uint8_t extra_mods) {
   }
 }
 
+// ---- mouse reports ncurses did not take -----------------------------------
+// The entry names one protocol, but a terminal may send the other (one left
+// in SGR mode by an earlier program, or one that always sends SGR); ncurses
+// then hands over the report byte by byte, ESC [ first. Such a report is
+// decoded here, or dropped when broken: its bytes must never become keys.
+
+constexpr int kReportWaitMs = 25;  // the rest of a report already on its way
+
+bool next_char(wint_t& wc) {
+  wtimeout(stdscr, kReportWaitMs);
+  return wget_wch(stdscr, &wc) == OK;
+}
+
+uint8_t report_button(int code) {
+  // 0 left, 1 middle, 2 right in the report; the PC bits are left 1, right 2, middle 4.
+  static const uint8_t kPc[4] = {1, 4, 2, 0};
+  return kPc[code & 3];
+}
+
+// One report: its button code, 0-based cell and whether it ends a press.
+void report_event(int code, int col, int row, bool release) {
+  if (code & 64) return;  // the wheel: nothing in this package scrolls by it
+  uint8_t pc = report_button(code);
+  if (code & 32) {
+    // A move; the buttons held stay as they are.
+  } else if (release) {
+    t.buttons = pc ? static_cast<uint8_t>(t.buttons & ~pc) : 0;
+  } else if (pc) {
+    t.buttons |= pc;
+  }
+  push_mouse(col, row);
+}
+
+// After ESC [ <: "b;x;y" then M (press or move) or m (release).
+void decode_sgr_report() {
+  int field[3] = {0, 0, 0};
+  int n = 0;
+  for (int len = 0; len < 24; ++len) {
+    wint_t wc;
+    if (!next_char(wc)) return;
+    if (wc >= '0' && wc <= '9') {
+      if (field[n] < 100000) field[n] = field[n] * 10 + static_cast<int>(wc - '0');
+    } else if (wc == ';' && n < 2) {
+      ++n;
+    } else if ((wc == 'M' || wc == 'm') && n == 2) {
+      report_event(field[0], field[1] - 1, field[2] - 1, wc == 'm');
+      return;
+    } else {
+      return;  // not a report after all: dropped
+    }
+  }
+}
+
+// After ESC [ M: three bytes, each the value plus 32 (cells from 33).
+void decode_x10_report() {
+  int v[3];
+  for (int& x : v) {
+    wint_t wc;
+    if (!next_char(wc)) return;
+    x = wc > 255 ? 255 : static_cast<int>(wc);
+  }
+  int code = v[0] - 32;
+  bool release = (code & 3) == 3 && !(code & 32);
+  report_event(code, v[1] - 33, v[2] - 33, release);
+}
+
+// ESC has come alone from ncurses: a key ncurses did not know, Alt with a
+// character, Esc itself, or a mouse report in the other protocol.
+void decode_escape() {
+  // ncurses has waited ESCDELAY for a sequence; a character already here
+  // is the terminal's way of saying Alt.
+  wint_t next;
+  wtimeout(stdscr, 0);
+  int r2 = wget_wch(stdscr, &next);
+  if (r2 == OK && next == '[') {
+    wint_t third;
+    wtimeout(stdscr, 0);
+    int r3 = wget_wch(stdscr, &third);
+    if (r3 == OK && third == '<') return decode_sgr_report();
+    if (r3 == OK && third == 'M') return decode_x10_report();
+    decode_char('[', kAlt);
+    if (r3 == OK) decode_char(third, 0);
+    if (r3 == KEY_CODE_YES) decode_function_key(static_cast<int>(third));
+    return;
+  }
+  if (r2 == OK && next >= 32 && next != 127) {
+    decode_char(next, kAlt);
+    return;
+  }
+  decode_char(27, 0);
+  if (r2 == OK) decode_char(next, 0);
+  if (r2 == KEY_CODE_YES) decode_function_key(static_cast<int>(next));
+}
+
 // Reads what the terminal has into the queue; false when nothing came.
 bool read_input(bool block) {
   CursesGuard guard;
@@ -562,18 +663,7 @@ bool read_input(bool block) {
     return true;
   }
   if (wc == 27) {
-    // ncurses has waited ESCDELAY for a sequence; a character already here
-    // is the terminal's way of saying Alt.
-    wint_t next;
-    wtimeout(stdscr, 0);
-    int r2 = wget_wch(stdscr, &next);
-    if (r2 == OK && next >= 32 && next != 127) {
-      decode_char(next, kAlt);
-      return true;
-    }
-    decode_char(27, 0);
-    if (r2 == OK) decode_char(next, 0);
-    if (r2 == KEY_CODE_YES) decode_function_key(static_cast<int>(next));
+    decode_escape();
     return true;
   }
   decode_char(wc, 0);
@@ -677,7 +767,11 @@ void restore_terminal() {
   if (!t.active || g_restored) return;
   g_restored = 1;
   disarm_timer();
-  if (t.mouse) send_raw(kMotionOff);
+  if (t.mouse) {
+    send_raw(kMotionOff);
+    send_raw(kSgrOff);
+    std::fflush(t.out);  // before ncurses' own output of endwin
+  }
   curs_set(1);
   endwin();
   put_cursor_below();
@@ -697,14 +791,20 @@ void install_signal_handlers() {
   for (int sig : kSignals) sigaction(sig, &sa, &g_old[sig]);
 }
 
+// The report form is switched explicitly to the one ncurses decodes for
+// this entry: its own mouse string need not name it (and a form left on by
+// an earlier program must go).
 void mouse_on(bool on) {
   CursesGuard guard;
   if (on) {
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
+    send_raw(t.mouse_sgr ? kSgrOn : kSgrOff);
     send_raw(kMotionOn);
   } else {
     send_raw(kMotionOff);
+    send_raw(kSgrOff);
+    std::fflush(t.out);
     mousemask(0, nullptr);
   }
   std::fflush(t.out);
@@ -757,6 +857,7 @@ void terminal_start() {
   if (s.mouse_available) {
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     t.mouse = has_mouse() != FALSE;
+    t.mouse_sgr = mouse_protocol_sgr();
     if (t.mouse)
       mouse_on(true);
     else
@@ -834,7 +935,11 @@ void terminal_suspend() {
   disarm_timer();
   CursesGuard guard;
   t.suspended = true;
-  if (t.mouse && state().mouse_on) send_raw(kMotionOff);
+  if (t.mouse && state().mouse_on) {
+    send_raw(kMotionOff);
+    send_raw(kSgrOff);
+    std::fflush(t.out);  // before ncurses' own output of endwin
+  }
   def_prog_mode();
   endwin();
 }

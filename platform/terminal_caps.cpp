@@ -8,11 +8,29 @@
 namespace plat::detail {
 
 // ncurses switches to the alternate screen on start; switch straight back and
-// forget both strings, so the terminal keeps what the program leaves on it.
+// blank both strings, so the terminal keeps what the program leaves on it.
+// ncurses works from its own copy of the entry (the term.h names reach
+// another one), so the strings are emptied where tigetstr finds them: else
+// every endwin and resume after a child would switch screens again, and the
+// last paint would land on a screen that the end of the program takes away.
 void drop_alternate_screen() {
-  if (exit_ca_mode) putp(exit_ca_mode);
+  char* smcup = tigetstr("smcup");
+  char* rmcup = tigetstr("rmcup");
+  auto usable = [](char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); };
+  if (usable(rmcup)) {
+    putp(rmcup);
+    rmcup[0] = '\0';
+  }
+  if (usable(smcup)) smcup[0] = '\0';
   enter_ca_mode = nullptr;
   exit_ca_mode = nullptr;
+}
+
+// The mouse protocol the entry names: SGR (1006) when its mouse key is the
+// SGR prefix, else the X10 form.
+bool mouse_protocol_sgr() {
+  char* s = tigetstr("kmous");
+  return s != nullptr && s != reinterpret_cast<char*>(-1) && std::string(s) == "\033[<";
 }
 
 bool terminal_can_blink() {

@@ -150,6 +150,32 @@ int sequence_path() {
   return 1;
 }
 
+// invert's first message line as a warning text: without its "invert: ",
+// the data file's path cut to its name, the end given up to fit the box.
+std::string invert_reason(const std::string& err, const std::string& path) {
+  constexpr std::size_t kBoxText = 69;
+  std::string line;
+  for (std::size_t at = 0; at < err.size() && line.empty();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    line = err.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    at = end + 1;
+  }
+  const std::string prefix = "invert: ";
+  if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  if (line.empty()) return "";
+  std::size_t colon =
+      line.compare(0, path.size() + 1, path + ":") == 0 ? path.size() : line.find(':');
+  if (colon != std::string::npos) {
+    std::size_t slash = line.find_last_of('/', colon);
+    if (slash != std::string::npos) line.erase(0, slash + 1);
+  }
+  std::string text = " " + line + " ";
+  if (text.size() > kBoxText) text = text.substr(0, kBoxText - 4) + "... ";
+  return text;
+}
+
 }  // namespace
 
 int select_file1(const char* wildcard) {
@@ -165,8 +191,14 @@ int select_file1(const char* wildcard) {
     std::string pos = Imechko;
     kit::filnam(pos, "POS");
     bool fresh = !plat::file_exists(pos) || plat::remove_file(pos);
-    if (!fresh || plat::run_command("invert", {Imechko}) != 0 || !plat::file_exists(pos)) {
+    // invert's own words say what is wrong with the file; on the terminal
+    // behind this screen nobody would read them.
+    std::string invert_err;
+    if (!fresh || plat::run_command("invert", {Imechko}, &invert_err) != 0 ||
+        !plat::file_exists(pos)) {
       warn_about_file(" invert could not convert ", Imechko, "! ");
+      std::string reason = invert_reason(invert_err, Imechko);
+      if (!reason.empty()) kit::OK(reason);
       clear_to_black();
       return 0;
     }

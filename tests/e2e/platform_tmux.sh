@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The terminal back end in a real terminal (tmux): colours and box drawing,
-# a key, Esc, Shift+Right and a mouse click in the protocol the TERM entry
-# names, no processor time while idle, and the screen kept after the end.
+# a key, Esc, Shift+Right, a mouse click in the protocol the TERM entry names
+# (and switched on), one in the other protocol, no processor time while idle,
+# input dropped while the terminal is too small, children and commands, and
+# the screen the program painted last kept after its end.
 # Usage: platform_tmux.sh PROBE TERM
 set -u
 export LC_ALL=C.UTF-8
@@ -14,7 +16,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/plat_tmux.XXXXXX")
 sock="plat_$$_${term//[^a-z0-9]/_}"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tm kill-server 2>/dev/null; rm -rf "$work" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"' EXIT
 failures=0
 fail() {
   echo "FAIL [$term]: $*"
@@ -34,8 +36,11 @@ wait_for() {
 
 # The probe runs under a shell that stays, so the pane shows what the probe
 # left and where the cursor was at its end, and the terminal modes after it.
+# A session of its own keeps the server alive while the probe's session is
+# replaced (a server that exits with its last session races the next start).
 start_probe() {
   local args="$*"
+  tm has-session -t keep 2>/dev/null || tm new-session -d -s keep -x 100 -y 30 "sleep 600"
   tm kill-session -t t 2>/dev/null
   rm -f "$work/pid"
   tm new-session -d -s t -x 100 -y 30 \
@@ -67,17 +72,30 @@ if command -v infocmp >/dev/null; then
 else
   case "$term" in xterm*) sgr=1 ;; *) sgr=0 ;; esac
 fi
+# The program must have switched that protocol on, and only that one.
 if [ "$sgr" -gt 0 ]; then
+  want_sgr_flag=1
   press=$'\e[<0;6;4M' release=$'\e[<0;6;4m' motion=$'\e[<35;10;8M'
+  other_press=$'\e[M"#"' other_release=$'\e[M##"'
 else
+  want_sgr_flag=0
   press=$'\e[M &$' release=$'\e[M#&$' motion=$'\e[MC*('
+  other_press=$'\e[<2;3;2M' other_release=$'\e[<2;3;2m'
 fi
+sgr_flag() { tm display-message -p -t t '#{mouse_sgr_flag}'; }
+[ "$(sgr_flag)" = $want_sgr_flag ] || fail "SGR mouse mode is $(sgr_flag), want $want_sgr_flag"
 tm send-keys -t t -l "$press"
 wait_for "#4 mouse buttons=1 col=5 row=3"
 tm send-keys -t t -l "$release"
 wait_for "#5 mouse buttons=0 col=5 row=3"
 tm send-keys -t t -l "$motion"
 wait_for "#6 mouse buttons=0 col=9 row=7"
+# A right click in the other protocol (a terminal left in that mode): it is
+# still the mouse, its bytes never turn into keys.
+tm send-keys -t t -l "$other_press"
+wait_for "#7 mouse buttons=2 col=2 row=1"
+tm send-keys -t t -l "$other_release"
+wait_for "#8 mouse buttons=0 col=2 row=1"
 
 # Waiting for a key costs no processor time.
 pid=$(cat "$work/pid")
@@ -90,14 +108,20 @@ after=$(ticks)
 [ "$(tm display-message -p -t t '#{alternate_on}')" = 0 ] || fail "the alternate screen is on"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 1 ] || fail "any-motion mouse tracking is off"
 
-# Too small a terminal: a request to enlarge it, then on as before.
+# Too small a terminal: a request to enlarge it, then on as before. What is
+# typed or clicked meanwhile answers a screen nobody sees: it is dropped.
 tm resize-window -t t -x 70 -y 20
 wait_for "Please enlarge the terminal to 80 x 25"
+tm send-keys -t t Enter z Escape S-Right
+tm send-keys -t t -l "$press"
+tm send-keys -t t -l "$release"
+tm send-keys -t t -l "$other_press"
+sleep 0.3
 tm resize-window -t t -x 100 -y 30
 wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
-wait_for "#6 mouse buttons=0 col=9 row=7"
+wait_for "#8 mouse buttons=0 col=2 row=1"
 tm send-keys -t t y
-wait_for "#7 key ch=79 scan=15 flags=00"
+wait_for "#9 key ch=79 scan=15 flags=00"
 
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
@@ -106,6 +130,16 @@ wait_for "EXITED"
 [ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
   fail "want the probe's last screen, the shell below it, modes restored: $(screen_text | head -3)"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on"
+
+# A program with the mouse off: reports in either form are dropped whole.
+start_probe nomouse
+wait_for "mouse: no" || exit 1
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking on with the mouse off"
+tm send-keys -t t -l "$press"
+tm send-keys -t t -l "$other_press"
+tm send-keys -t t x
+wait_for "#1 key ch=78 scan=2D flags=00"
+tm send-keys -t t q
 
 # SIGTERM restores the terminal too.
 start_probe
@@ -149,13 +183,41 @@ tm send-keys -t t x
 wait_for "#1 key ch=78"
 tm send-keys -t t q
 
-# A child gets the terminal and gives it back; the screen is painted again.
+# A child gets the terminal and gives it back; the screen is painted again,
+# on the one screen there is (no alternate screen comes back with it), in
+# the mouse protocol of before. What the program paints last after that is
+# what stays: its cleared screen, not the frame from before its end.
 start_probe run "$(dirname "$probe")/platform_probe" child
 wait_for "child probe"
 tm send-keys -t t k
 wait_for "child status 0"
 wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+[ "$(tm display-message -p -t t '#{alternate_on}')" = 0 ] || fail "the alternate screen is on after a child"
+[ "$(sgr_flag)" = $want_sgr_flag ] || fail "SGR mouse mode is $(sgr_flag) after a child"
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 1 ] || fail "any-motion tracking off after a child"
 tm send-keys -t t q
+wait_for "EXITED"
+[ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
+  fail "after a child, want only the cleared screen at the end: $(screen_text | head -12)"
+# The same with an ordinary command, its stderr caught, not on the terminal.
+printf '#!/bin/sh\necho to stderr >&2\necho more >&2\nexit 4\n' >"$work/talk"
+chmod +x "$work/talk"
+start_probe command "$work/talk"
+wait_for "command status 4 err [to stderr]"
+screen_text | grep -q "^more" && fail "the command's stderr reached the terminal"
+tm send-keys -t t q
+wait_for "EXITED"
+[ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
+  fail "after a command, want only the cleared screen at the end: $(screen_text | head -12)"
+# Ctrl+C after a child: the program's own screen stays, not the child's.
+start_probe run "$(dirname "$probe")/platform_probe" child
+wait_for "child probe"
+tm send-keys -t t k
+wait_for "child status 0"
+tm send-keys -t t C-c
+wait_for "EXITED 130"
+screen_text | grep -q "child probe" && fail "Ctrl+C after a child brought back the child's screen"
+screen_text | grep -q "child status 0" || fail "Ctrl+C after a child: the program's screen is gone"
 # Ctrl+C in the child ends the child only.
 start_probe run "$(dirname "$probe")/platform_probe" child
 wait_for "child probe"

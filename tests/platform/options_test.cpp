@@ -139,5 +139,30 @@ TEST(Programs, FoundBesideTheProgramInTheFolderAndOnPath) {
   ASSERT_TRUE(change_dir(here));
 }
 
+TEST(Programs, CommandStderrCaughtWithItsStatus) {
+  fs::path dir = start().dir / "errs";
+  fs::create_directories(dir);
+  // Two lines on stderr, one on stdout; then far more than a pipe holds, so
+  // a parent that waited before reading would hang.
+  std::ofstream(dir / "talk")
+      << "#!/bin/sh\n"
+         "echo \"talk: $1:3: bad line\" >&2\n"
+         "echo second >&2\n"
+         "echo to-stdout\n"
+         "if [ \"$2\" = big ]; then head -c 200000 /dev/zero | tr '\\0' x >&2; fi\n"
+         "exit 5\n";
+  fs::permissions(dir / "talk", fs::perms::owner_all);
+  const std::string path = (dir / "talk").string();
+  std::string err = "left over";
+  EXPECT_EQ(run_command(path, {"f.set"}, &err), 5);
+  EXPECT_EQ(err, "talk: f.set:3: bad line\nsecond\n");
+  EXPECT_EQ(run_command(path, {"f.set", "big"}, &err), 5);
+  EXPECT_EQ(err.size(), 64u * 1024);
+  EXPECT_EQ(err.rfind("talk: f.set:3: bad line\nsecond\nxxx", 0), 0u);
+  // Not found: nothing caught, the text from before is gone.
+  EXPECT_EQ(run_command("no_such_program_anywhere", {}, &err), -1);
+  EXPECT_EQ(err, "");
+}
+
 }  // namespace
 }  // namespace plat

@@ -3,6 +3,8 @@
 //   platform_probe            events until 'q' (status 0)
 //   platform_probe poll N     tests for a key N times, reports the test that saw it
 //   platform_probe run NAME   starts NAME through run_program, shows its status
+//   platform_probe command NAME ARGS  starts NAME through run_command, shows its
+//                             status and the first line it wrote on stderr
 //   platform_probe line       reads a line with echo and shows it
 //   platform_probe nomouse    turns mouse reporting off first
 //   platform_probe busy MS    works MS milliseconds without looking at the keyboard,
@@ -96,6 +98,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 3, argv + argc);
     int status = plat::run_program(argv[2], args);
     put(0, 2, "child status " + std::to_string(status), 0x07);
+  } else if (mode == "command" && argc > 2) {
+    std::vector<std::string> args(argv + 3, argv + argc);
+    std::string err;
+    int status = plat::run_command(argv[2], args, &err);
+    put(0, 2,
+        "command status " + std::to_string(status) + " err [" + err.substr(0, err.find('\n')) + "]",
+        0x07);
   } else if (mode == "busy" && argc > 2) {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
