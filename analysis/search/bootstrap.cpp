@@ -1,12 +1,18 @@
 #include "analysis/search/bootstrap.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
+#include "analysis/search/bootstrap_workers.h"
 #include "analysis/search/candidate_evaluation.h"
 #include "analysis/search/search_control.h"
 #include "analysis/search/topology_catalogue.h"
@@ -41,63 +47,108 @@ void lower_window() {
   Done3 = 1;
 }
 
-void store_pair(int j, int k, float value) {
-  d[j][k] = value;
-  d[k][j] = value;
+// What the distances of a sample are made from; the batch's workers get
+// their own copy of the sites so that they read no global.
+struct SampleInput {
+  int n = 0;
+  int32_t P = 0;
+  int32_t L = 0;
+  float Scale = 1.0f;
+  int16_t type = 1;
+  float Const = 1.0f;
+  const SeqMatrix* seq = nullptr;
+};
+
+SampleInput current_input() {
+  SampleInput in;
+  in.n = number_of_OTU;
+  in.P = number_of_polysites;
+  in.L = seq_length;
+  in.Scale = Scale;
+  in.type = DistanceType;
+  in.Const = Const;
+  in.seq = &seq;
+  return in;
+}
+
+void store_pair(FMatrix& out, int j, int k, float value) {
+  out[j][k] = value;
+  out[k][j] = value;
 }
 
 // Types 1, 2, 3 and 5: weighted proportions of differing sites, corrected.
-void proportion_distances() {
-  const int n = number_of_OTU;
-  const int32_t P = number_of_polysites;
-  const float L = static_cast<float>(seq_length);
-  for (int32_t s = 0; s < P; ++s) {
-    if (mark[s] <= 0) continue;
-    const float w = static_cast<float>(mark[s]) / Scale;
-    const std::vector<char>& site = seq[s];
+// The Poisson form stands in for the gamma one (type 5).
+void proportion_distances(const SampleInput& in, const std::vector<int32_t>& marks, FMatrix& out) {
+  const int n = in.n;
+  const float L = static_cast<float>(in.L);
+  for (int32_t s = 0; s < in.P; ++s) {
+    if (marks[s] <= 0) continue;
+    const float w = static_cast<float>(marks[s]) / in.Scale;
+    const std::vector<char>& site = (*in.seq)[s];
     for (int j = 0; j < n; ++j) {
       const int a = std::toupper(static_cast<unsigned char>(site[j]));
       for (int k = j + 1; k < n; ++k)
-        if (std::toupper(static_cast<unsigned char>(site[k])) != a) d[j][k] += w;
+        if (std::toupper(static_cast<unsigned char>(site[k])) != a) out[j][k] += w;
     }
   }
-  if (DistanceType == 5) Const = 1.0f;  // the Poisson form stands in for the gamma one
-  const double b = DistanceType == 5 ? 1.0 : static_cast<double>(Const);
+  const double b = in.type == 5 ? 1.0 : static_cast<double>(in.Const);
   for (int j = 0; j < n; ++j)
     for (int k = j + 1; k < n; ++k) {
-      const float p = d[j][k] / L;
+      const float p = out[j][k] / L;
       float v = p;
-      if (DistanceType != 1)
-        v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
-      store_pair(j, k, v);
+      if (in.type != 1) v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
+      store_pair(out, j, k, v);
     }
 }
 
 // Type 4: weighted transitions and transversions, two-parameter correction.
-void two_parameter_distances() {
-  const int n = number_of_OTU;
-  const int32_t P = number_of_polysites;
-  const float L = static_cast<float>(seq_length);
+void two_parameter_distances(const SampleInput& in, const std::vector<int32_t>& marks,
+                             FMatrix& out) {
+  const int n = in.n;
+  const float L = static_cast<float>(in.L);
   std::vector<int32_t> drawn;
-  for (int32_t s = 0; s < P; ++s)
-    if (mark[s] > 0) drawn.push_back(s);
+  for (int32_t s = 0; s < in.P; ++s)
+    if (marks[s] > 0) drawn.push_back(s);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       float p = 0.0f, q = 0.0f;
       for (int32_t s : drawn) {
-        const int t = type(seq[s][i], seq[s][j]);
+        const int t = type((*in.seq)[s][i], (*in.seq)[s][j]);
         if (t == 1)
-          p += static_cast<float>(mark[s]) / Scale;
+          p += static_cast<float>(marks[s]) / in.Scale;
         else if (t == 2)
-          q += static_cast<float>(mark[s]) / Scale;
+          q += static_cast<float>(marks[s]) / in.Scale;
       }
       p /= L;
       q /= L;
       float v = 1.0f;
       if (2.0f * p + q < 1.0f && 2.0f * q < 1.0f)
         v = static_cast<float>(-0.5 * std::log((1.0 - 2.0 * p - q) * std::sqrt(1.0 - 2.0 * q)));
-      store_pair(i, j, v);
+      store_pair(out, i, j, v);
     }
+}
+
+void sample_distances(const SampleInput& in, const std::vector<int32_t>& marks, FMatrix& out) {
+  for (int i = 0; i < in.n; ++i)
+    for (int j = 0; j < in.n; ++j) out[i][j] = 0.0f;
+  if (in.type == 4)
+    two_parameter_distances(in, marks, out);
+  else
+    proportion_distances(in, marks, out);
+}
+
+// The draws of one sample, from the program's generator.
+void draw_sites(std::vector<int32_t>& marks) {
+  const int32_t P = number_of_polysites;
+  const int32_t L = seq_length;
+  marks.assign(static_cast<std::size_t>(P), 0);
+  const float share = static_cast<float>(static_cast<double>(P) / L);
+  const double wanted = static_cast<double>(L) * static_cast<double>(Scale);
+  for (int32_t m = 0; m < wanted; ++m) {
+    const float u = static_cast<float>(ran1(&seed));
+    // With no stored site a draw of exactly 0 must not pick one.
+    if (share >= u && P > 0) ++marks[static_cast<std::size_t>(rand_new(P))];
+  }
 }
 
 }  // namespace
@@ -142,28 +193,73 @@ int32_t number_of_draws(int32_t L, float Scale) {
 }
 
 void bootstrap_distances() {
-  const int n = number_of_OTU;
-  const int32_t P = number_of_polysites;
-  const int32_t L = seq_length;
-  mark.assign(static_cast<std::size_t>(P), 0);
-  const float share = static_cast<float>(static_cast<double>(P) / L);
-  const double wanted = static_cast<double>(L) * static_cast<double>(Scale);
-  for (int32_t m = 0; m < wanted; ++m) {
-    const float u = static_cast<float>(ran1(&seed));
-    // With no stored site a draw of exactly 0 must not pick one.
-    if (share >= u && P > 0) ++mark[static_cast<std::size_t>(rand_new(P))];
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) d[i][j] = 0.0f;
-  if (DistanceType == 4)
-    two_parameter_distances();
-  else
-    proportion_distances();
+  draw_sites(mark);
+  if (DistanceType == 5) Const = 1.0f;
+  sample_distances(current_input(), mark, d);
   mark.clear();
   mark.shrink_to_fit();
 }
 
-int look_for_tree() {
+namespace {
+
+// Everything the generator's next values depend on.
+struct GeneratorState {
+  int32_t ix1 = 0, ix2 = 0, ix3 = 0;
+  double r[98] = {};
+  int16_t iff = 0;
+  int16_t seed = 0;
+};
+
+GeneratorState saved_generator() {
+  GeneratorState g;
+  g.ix1 = ix1;
+  g.ix2 = ix2;
+  g.ix3 = ix3;
+  std::copy(std::begin(r), std::end(r), std::begin(g.r));
+  g.iff = iff;
+  g.seed = seed;
+  return g;
+}
+
+void restore_generator(const GeneratorState& g) {
+  ix1 = g.ix1;
+  ix2 = g.ix2;
+  ix3 = g.ix3;
+  std::copy(std::begin(g.r), std::end(g.r), std::begin(r));
+  iff = g.iff;
+  seed = g.seed;
+}
+
+void known_tree_lines() {
+  upper_window();
+  write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
+  write_at(4, 10, kLightCyan, kCyan,
+           " We already have it in our list!                                      ");
+  write_at(4, 11, kLightCyan, kCyan, "%s", Blank);
+}
+
+void replication_line(int32_t rep) {
+  lower_window();
+  write_at(12, 17, kWhite, kLightGray, "  Replication #%ld out of %ld        ",
+           static_cast<long>(done_replications + rep + 1),
+           static_cast<long>(done_replications + number_of_replications));
+}
+
+// Study of one replication's tree (in branch and topo): 0 go on, else the
+// batch's status.
+int judge_replication(int32_t rep) {
+  if (is_this_a_new_tree()) {
+    fill_distances();
+    const int r = study_this_tree();
+    if (r != 0) return r;
+  } else {
+    known_tree_lines();
+  }
+  replication_line(rep);
+  return 0;
+}
+
+int look_for_tree_one_core() {
   for (int32_t rep = 0; rep < number_of_replications; ++rep) {
     if (postoi()) return 2;
     bootstrap_distances();
@@ -171,23 +267,139 @@ int look_for_tree() {
     fast_NJ_tree();
     free_NJ();
     make_topo();
-    if (is_this_a_new_tree()) {
-      fill_distances();
-      const int r = study_this_tree();
-      if (r != 0) return r;
-    } else {
-      upper_window();
-      write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
-      write_at(4, 10, kLightCyan, kCyan,
-               " We already have it in our list!                                      ");
-      write_at(4, 11, kLightCyan, kCyan, "%s", Blank);
-    }
-    lower_window();
-    write_at(12, 17, kWhite, kLightGray, "  Replication #%ld out of %ld        ",
-             static_cast<long>(done_replications + rep + 1),
-             static_cast<long>(done_replications + number_of_replications));
+    const int r = judge_replication(rep);
+    if (r != 0) return r;
   }
   return 0;
+}
+
+// One replication worked ahead: its draws and the generator state after
+// them (taken by the main thread), its NJ tree (by a worker).
+struct Replication {
+  std::vector<int32_t> marks;
+  GeneratorState after;
+  FMatrix d;
+  ChMatrix branch;
+  ChMatrix topo;
+  std::vector<int16_t> work;
+  std::vector<int16_t> cluster;
+  int nj = 0;
+};
+
+void build_replication(const SampleInput& in, Replication& rep) {
+  sample_distances(in, rep.marks, rep.d);
+  rep.nj = fast_NJ_tree(rep.d, rep.branch, rep.work, rep.cluster);
+  if (rep.nj == 1) make_topo(rep.branch, rep.topo, in.n);
+}
+
+// Leaves the program's state as the one-core step of this replication
+// would: its distances and tree in d, branch and topo, no marks, no NJ rows.
+void take_replication(Replication& rep) {
+  const int n = number_of_OTU;
+  mark.clear();
+  mark.shrink_to_fit();
+  if (DistanceType == 5) Const = 1.0f;
+  for (int i = 0; i < n; ++i) std::copy(rep.d[i].begin(), rep.d[i].end(), d[i].begin());
+  if (rep.nj != 1) {
+    // d still holds the sample's distances: only the global form copes.
+    grab_NJ();
+    fast_NJ_tree();
+    free_NJ();
+    make_topo();
+    return;
+  }
+  free_NJ();
+  for (int i = 0; i < 2 * n - 3; ++i)
+    std::copy(rep.branch[i].begin(), rep.branch[i].end(), branch[i].begin());
+  if (static_cast<int>(topo.size()) != n - 3 || topo[0].size() != static_cast<size_t>(n))
+    topo = ch_matrix(n - 3, n);
+  for (int i = 0; i < n - 3; ++i)
+    std::copy(rep.topo[i].begin(), rep.topo[i].end(), topo[i].begin());
+}
+
+// The replications are drawn in order by this thread and built ahead by
+// the workers; they are taken in order, the keyboard tested before each
+// one, and after an early end the generator goes back to where the
+// one-core run would have left it.
+int look_for_tree_parallel(int workers) {
+  const int n = number_of_OTU;
+  const int32_t N = number_of_replications;
+  // Two replications a worker ahead, within a quarter of a gigabyte.
+  const double per_slot = 6.0 * n * n + 64.0;
+  const int affordable = static_cast<int>(std::min(1e6, 268435456.0 / per_slot));
+  const int window =
+      static_cast<int>(std::min<int32_t>(N, std::max(workers, std::min(2 * workers, affordable))));
+
+  SampleInput in = current_input();
+  if (in.type == 5) in.Const = 1.0f;
+  // The workers read their own copy: nothing global can change under them.
+  const SeqMatrix sites(seq.begin(), seq.begin() + number_of_polysites);
+  in.seq = &sites;
+
+  std::vector<Replication> slots(static_cast<std::size_t>(window));
+  for (Replication& rep : slots) {
+    rep.d = square_matrix(n);
+    rep.branch = ch_matrix(2 * n - 3, n);
+  }
+  std::optional<WorkerPool> pool;
+  try {
+    pool.emplace(std::min(workers, window), window,
+                 [&](int slot) { build_replication(in, slots[static_cast<std::size_t>(slot)]); });
+  } catch (const std::system_error&) {
+    return look_for_tree_one_core();
+  }
+
+  GeneratorState before = saved_generator();
+  int32_t drawn = 0;
+  auto draw_next = [&] {
+    const int slot = static_cast<int>(drawn % window);
+    Replication& rep = slots[static_cast<std::size_t>(slot)];
+    draw_sites(rep.marks);
+    rep.after = saved_generator();
+    pool->submit(slot);
+    ++drawn;
+  };
+  while (drawn < window) draw_next();
+
+  for (int32_t rep = 0; rep < N; ++rep) {
+    if (postoi()) {
+      pool.reset();
+      restore_generator(before);
+      return 2;
+    }
+    const int slot = static_cast<int>(rep % window);
+    pool->wait_for(slot);
+    Replication& taken = slots[static_cast<std::size_t>(slot)];
+    take_replication(taken);
+    before = taken.after;
+    if (drawn < N) draw_next();
+    const int r = judge_replication(rep);
+    if (r != 0) {
+      pool.reset();
+      restore_generator(before);
+      return r;
+    }
+  }
+  pool.reset();
+  restore_generator(before);
+  return 0;
+}
+
+int workers_for_batch() {
+  int workers = bootstrap_workers;
+  if (workers == 0) workers = static_cast<int>(std::thread::hardware_concurrency());
+  // Small batches and trees are not worth the threads.
+  if (number_of_replications < 4 || number_of_OTU < 4 || OnlyMatrix == 1) return 1;
+  if (static_cast<int32_t>(seq.size()) < number_of_polysites) return 1;
+  return workers;
+}
+
+}  // namespace
+
+int look_for_tree() {
+  const int workers = workers_for_batch();
+  if (workers <= 1) return look_for_tree_one_core();
+  return look_for_tree_parallel(workers);
 }
 
 }  // namespace fen

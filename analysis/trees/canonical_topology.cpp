@@ -7,6 +7,58 @@
 
 namespace fen {
 
+namespace {
+
+int compare_rows(const ChMatrix& t, int first, int second, int n) {
+  const auto& a = t[first];
+  const auto& b = t[second];
+  for (int c = 0; c < n; ++c) {
+    if (a[c] > b[c]) return 1;
+    if (a[c] < b[c]) return -1;
+  }
+  return 0;
+}
+
+// The merge-exchange pattern of sort_topo, on the given rows.
+void sort_rows(ChMatrix& t, int n) {
+  const int N = n - 3;
+  if (N < 2) return;
+  const int tt = static_cast<int>(std::ceil(std::log(static_cast<double>(N)) / std::log(2.0)));
+  int p = static_cast<int>(std::pow(2.0, tt - 1));
+  while (p > 0) {
+    int q = static_cast<int>(std::pow(2.0, tt - 1));
+    int r = 0;
+    int d = p;
+    for (;;) {
+      for (int i = 0; i < N - d; ++i)
+        if ((i & p) == r && compare_rows(t, i, i + d, n) > 0) std::swap(t[i], t[i + d]);
+      if (q == p) break;
+      d = q - p;
+      q /= 2;
+      r = p;
+    }
+    p /= 2;
+  }
+}
+
+}  // namespace
+
+int make_topo(const ChMatrix& tree, ChMatrix& canonical, int n) {
+  const int rows = n - 3;
+  if (rows < 1) return 0;
+  if (static_cast<int>(canonical.size()) != rows || canonical[0].size() != static_cast<size_t>(n))
+    canonical = ch_matrix(rows, n);
+  for (int i = 0; i < rows; ++i) {
+    const auto& code = tree[n + i];
+    auto& row = canonical[i];
+    for (int j = 0; j < n; ++j) row[j] = (code[j] == 1 || code[j] == 2) ? 0 : 1;
+    if (row[0] == 1)
+      for (int j = 0; j < n; ++j) row[j] = static_cast<int8_t>(1 - row[j]);
+  }
+  sort_rows(canonical, n);
+  return 1;
+}
+
 int make_topo() {
   const int n = number_of_OTU;
   const int rows = n - 3;

@@ -2,10 +2,15 @@
 // branch (OTU 0 always on side 0), rows in ascending order.
 #pragma once
 
+#include "analysis/driver/analysis_state.h"
+
 namespace fen {
 
 // 1 done.
 int make_topo();
+// The same form of the tree in `tree` (n OTUs) made into `canonical`, with
+// no global touched; 1 done, 0 fewer than four OTUs.
+int make_topo(const ChMatrix& tree, ChMatrix& canonical, int n);
 // Batcher's merge-exchange sort of the rows of topo. 1 done.
 int sort_topo();
 // 1, -1 or 0: rows first and second of topo at their first differing cell.

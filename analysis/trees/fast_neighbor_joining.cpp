@@ -117,6 +117,7 @@ struct AlignedMatrix {
 // The active rows of d packed in row order, each row contiguous and
 // aligned; retired rows stay until the next repacking.
 struct Builder {
+  FMatrix* src = &d;  // the distances being joined
   int n = 0;
   int unit = 0;
   double largest = 0;  // |d| never grows: a mean is not above its parts
@@ -145,7 +146,7 @@ struct Builder {
     for (int c = 0; c < n; ++c) {
       row_of[c] = c;
       float* out = row(c);
-      const std::vector<float>& in = d[c];
+      const std::vector<float>& in = (*src)[c];
       Exact s = 0;
       for (int k = 0; k < n; ++k) {
         out[k] = in[k];
@@ -231,15 +232,15 @@ struct Builder {
     for (int k = 0; k < count; ++k) {
       if (!live[k] || k == c1 || k == c2) continue;
       float* rk = row(k);
-      const float h = d[row_of[k]][o1];
+      const float h = (*src)[row_of[k]][o1];
       sum[k] += to_units(h, unit) - to_units(rk[c1], unit) - to_units(rk[c2], unit);
       rounded[k] = to_double(sum[k]);
       rk[c1] = h;
-      const float g = d[o1][row_of[k]];
+      const float g = (*src)[o1][row_of[k]];
       row(c1)[k] = g;
       s1 += to_units(g, unit);
     }
-    row(c1)[c1] = d[o1][o1];
+    row(c1)[c1] = (*src)[o1][o1];
     sum[c1] = s1;
     rounded[c1] = to_double(s1);
     live[c2] = 0;
@@ -289,7 +290,117 @@ void finish_tree(int p) {
   fix_offspring(u, v);
 }
 
+// The same steps on caller-given storage, for threads that must not touch
+// the program's state.
+struct Storage {
+  FMatrix& d;
+  ChMatrix& branch;
+  std::vector<int16_t>& work;
+  std::vector<int16_t>& cluster;
+};
+
+void fix_offspring_in(Storage& s, int a, int b) {
+  const int n = static_cast<int>(s.d.size());
+  const int pairs[2][2] = {{a, b}, {b, a}};
+  for (const auto& pq : pairs) {
+    const int x = pq[0], q = pq[1];
+    if (s.work[x] < n) {
+      std::vector<int8_t>& row = s.branch[x];
+      for (int i = 0; i < n; ++i) row[i] = s.cluster[i] == x ? 1 : s.cluster[i] == q ? 2 : 3;
+    } else if (s.work[x] < 2 * n - 3) {
+      std::vector<int8_t>& row = s.branch[s.work[x]];
+      for (int i = 0; i < n; ++i)
+        if (s.cluster[i] == q) row[i] = 4;
+    }
+  }
+}
+
+void merge_d_in(FMatrix& m, int c1, int c2) {
+  const int n = static_cast<int>(m.size());
+  for (int k = 0; k < n; ++k) {
+    const float h = static_cast<float>((static_cast<double>(m[c1][k]) + m[c2][k]) * 0.5);
+    m[k][c1] = h;
+    m[c1][k] = h;
+  }
+}
+
+void finish_tree_in(Storage& s, int p) {
+  const int n = static_cast<int>(s.d.size());
+  int x = -1, y = -1;
+  for (int k = 0; k < n; ++k) {
+    if (s.work[k] < 0 || s.work[k] == p) continue;
+    if (x < 0)
+      x = k;
+    else
+      y = k;
+  }
+  fix_offspring_in(s, x, y);
+  s.work[x] = static_cast<int16_t>(2 * n - 3);
+  s.work[y] = -1;
+  int u = -1, v = -1;
+  for (int k = 0; k < n; ++k) {
+    if (s.work[k] < 0) continue;
+    if (u < 0)
+      u = k;
+    else
+      v = k;
+  }
+  fix_offspring_in(s, u, v);
+}
+
 }  // namespace
+
+int fast_NJ_tree(FMatrix& dist, ChMatrix& tree, std::vector<int16_t>& work_rows,
+                 std::vector<int16_t>& clusters) {
+  const int n = static_cast<int>(dist.size());
+  if (n < 4) return 0;
+  double largest = 0;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) {
+      const float v = dist[i][k];
+      if (!std::isfinite(v)) return -1;
+      largest = std::max(largest, static_cast<double>(std::fabs(v)));
+    }
+  work_rows.resize(static_cast<std::size_t>(n));
+  clusters.resize(static_cast<std::size_t>(n));
+  Storage s{dist, tree, work_rows, clusters};
+  for (int r = 0; r < n; ++r) {
+    s.work[r] = static_cast<int16_t>(r);
+    s.cluster[r] = static_cast<int16_t>(r);
+  }
+
+  static const RowMin row_min = pick_row_min();
+  Builder b;
+  b.src = &dist;
+  b.n = n;
+  b.row_min = row_min;
+  b.largest = largest;
+  const int top = largest > 0 ? std::ilogb(largest) + 1 : 0;
+  b.unit = top + bits_for(3.0 * n) - 125;
+  b.pack_from_d();
+
+  for (int cycle = 0; cycle <= n - 4; ++cycle) {
+    const int p = n + cycle;
+    int a1 = 0, a2 = 1;
+    b.best_pair(n - cycle, a1, a2);
+    const int c1 = b.row_of[a1], c2 = b.row_of[a2];
+
+    merge_d_in(dist, c1, c2);
+    b.merge(a1, a2);
+
+    std::vector<int8_t>& parent = tree[p];
+    for (int i = 0; i < n; ++i) parent[i] = s.cluster[i] == c1 ? 1 : s.cluster[i] == c2 ? 2 : 3;
+    fix_offspring_in(s, c1, c2);
+    s.work[c1] = static_cast<int16_t>(p);
+    s.work[c2] = -1;
+    if (cycle == n - 4) finish_tree_in(s, p);
+
+    const int16_t l1 = s.cluster[c1], l2 = s.cluster[c2];
+    for (int i = 0; i < n; ++i)
+      if (s.cluster[i] == l1 || s.cluster[i] == l2) s.cluster[i] = static_cast<int16_t>(c1);
+  }
+  return 1;
+}
 
 int fast_NJ_tree() {
   const int n = number_of_OTU;

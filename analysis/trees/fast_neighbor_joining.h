@@ -12,11 +12,22 @@
 // pairs that can be the smallest; only those are decided exactly.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+
 namespace fen {
 
 // Drop-in for NJ_tree, between grab_NJ and free_NJ: fills every row of
 // branch from d, leaves d changed as NJ_tree does, shows the progress line
 // when NJTree is 1. 1 done, 0 when there are fewer than four OTUs.
 int fast_NJ_tree();
+// The same joins on caller-given storage only, no screen, safe on any
+// thread: d (n x n, left changed the same way), branch (2n-3 rows of n),
+// work and cluster (resized to n). 1 done, 0 fewer than four OTUs, -1 a
+// distance is not finite (d untouched; only fast_NJ_tree() handles that).
+int fast_NJ_tree(FMatrix& d, ChMatrix& branch, std::vector<int16_t>& work,
+                 std::vector<int16_t>& cluster);
 
 }  // namespace fen

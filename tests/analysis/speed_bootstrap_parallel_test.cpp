@@ -1,0 +1,266 @@
+// The bootstrap batch run by worker threads against the one-core batch from
+// the same state: the same trees looked up and studied, the same files and
+// screen, the same keyboard tests, the same generator state afterwards.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/input/distance_estimation.h"
+#include "analysis/search/bootstrap.h"
+#include "analysis/search/bootstrap_workers.h"
+#include "analysis/search/search_control.h"
+#include "analysis/trees/neighbor_joining.h"
+#include "analysis/variance/covariance.h"
+#include "platform/platform.h"
+#include "tests/analysis/search_support.h"
+#include "tests/analysis/variance_test_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using searchtest::Folder;
+
+// Sequences evolved along a random tree: a root sequence, each branch
+// changing each site with its own probability.
+std::vector<std::string> evolved(int n, int sites, unsigned seed, double rate) {
+  std::mt19937 rng(seed);
+  const char bases[] = "ACGT";
+  std::uniform_int_distribution<int> base(0, 3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::string> pool{std::string(static_cast<size_t>(sites), 'A')};
+  for (char& c : pool[0]) c = bases[base(rng)];
+  auto mutate = [&](std::string s) {
+    const double p = rate * (0.3 + unit(rng));
+    for (char& c : s)
+      if (unit(rng) < p) c = bases[base(rng)];
+    return s;
+  };
+  while (static_cast<int>(pool.size()) < n) {
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    const size_t k = pick(rng);
+    const std::string parent = pool[k];
+    pool[k] = mutate(parent);
+    pool.push_back(mutate(parent));
+  }
+  return pool;
+}
+
+struct Scenario {
+  const char* name;
+  int n, sites;
+  unsigned data_seed;
+  int16_t distance_type;
+  int16_t job;
+  float scale;
+  int32_t replications;
+  int batches;
+  const char* keys;  // the script of the first batch
+};
+
+// Everything a batch leaves behind that a later step can see.
+struct Outcome {
+  std::vector<int> statuses;
+  std::vector<std::string> replication_lines;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> screen;
+  std::vector<double> next_draws;
+  int16_t seed = 0;
+  fen::FMatrix d;
+  fen::ChMatrix branch, topo;
+  float Const = 0;
+  size_t marks = 0;
+};
+
+std::string screen_row(int row) {
+  std::string s;
+  for (int c = 0; c < plat::kCols; ++c) {
+    s.push_back(static_cast<char>(plat::cell(c, row).ch));
+    s.push_back(static_cast<char>(plat::cell(c, row).attr));
+  }
+  return s;
+}
+
+std::string text_of_row(int row) {
+  std::string s;
+  for (int c = 0; c < plat::kCols; ++c) s.push_back(static_cast<char>(plat::cell(c, row).ch));
+  return s;
+}
+
+void empty_folder(const Folder& dir) {
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+}
+
+// From the data's NJ tree, batches as the search runs them: a better tree
+// is adopted and the next batch starts, the sequence of draws going on.
+Outcome run(const Scenario& sc, int workers, const Folder& dir) {
+  empty_folder(dir);
+  vartest::load(evolved(sc.n, sc.sites, sc.data_seed, 0.12));
+  fen::names.clear();
+  for (int i = 0; i < sc.n; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
+  fen::Imechko = dir.file("boot.SET");
+  fen::covariance_file = dir.file("fenlak.tmp");
+  fen::DistanceType = sc.distance_type;
+  fen::Const = 0.75f;
+  fen::JobType = sc.job;
+  fen::VarType = sc.job == 4 ? 2 : 4;
+  fen::SaveTree = 1;
+  fen::Significance = 0.95f;
+  fen::Scale = sc.scale;
+  fen::number_of_replications = sc.replications;
+  fen::seed = -562;
+  fen::bootstrap_workers = workers;
+
+  EXPECT_TRUE(plat::init_script(sc.keys));
+  plat::set_text_attr(0x07);
+  plat::clear_screen();
+  fen::fill_distances();
+  if (sc.job == 4) {
+    EXPECT_EQ(fen::save_covariance(), 1);
+  }
+  fen::grab_NJ();
+  fen::NJ_tree();
+  fen::free_NJ();
+  fen::ripulitura();
+
+  Outcome o;
+  for (int b = 0; b < sc.batches; ++b) {
+    // A distinct count per batch: its replication line cannot be an older one.
+    fen::done_replications = 1000 * (b + 1);
+    const int r = fen::look_for_tree();
+    o.statuses.push_back(r);
+    o.replication_lines.push_back(text_of_row(16));
+    if (r == 1) fen::ripulitura();
+    if (r == 3) break;
+    if (r == 2) {
+      EXPECT_TRUE(plat::init_script(""));
+    }
+  }
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    o.files[e.path().filename().string()] = searchtest::slurp(e.path().string());
+  for (int row = 0; row < plat::kRows; ++row) o.screen.push_back(screen_row(row));
+  o.d = fen::d;
+  o.branch = fen::branch;
+  o.topo = fen::topo;
+  o.Const = fen::Const;
+  o.marks = fen::mark.size();
+  o.seed = fen::seed;
+  for (int k = 0; k < 20; ++k) o.next_draws.push_back(fen::ran1(&fen::seed));
+  fen::bootstrap_workers = 0;
+  return o;
+}
+
+std::string text_only(const std::string& cells) {
+  std::string s;
+  for (size_t k = 0; k < cells.size(); k += 2) s.push_back(cells[k]);
+  return s;
+}
+
+void expect_same(const Outcome& one, const Outcome& many, const std::string& what) {
+  EXPECT_EQ(many.statuses, one.statuses) << what;
+  EXPECT_EQ(many.replication_lines, one.replication_lines) << what;
+  ASSERT_EQ(many.files.size(), one.files.size()) << what;
+  for (const auto& [name, bytes] : one.files) {
+    auto it = many.files.find(name);
+    ASSERT_NE(it, many.files.end()) << what << " " << name;
+    EXPECT_TRUE(it->second == bytes) << what << " file " << name << " differs";
+  }
+  for (size_t row = 0; row < one.screen.size(); ++row)
+    EXPECT_TRUE(many.screen[row] == one.screen[row]) << what << " screen row " << row << "\n"
+                                                     << text_only(one.screen[row]) << "\n"
+                                                     << text_only(many.screen[row]);
+  EXPECT_EQ(many.seed, one.seed) << what;
+  EXPECT_EQ(many.next_draws, one.next_draws) << what;
+  EXPECT_EQ(many.d, one.d) << what;
+  EXPECT_EQ(many.branch, one.branch) << what;
+  EXPECT_EQ(many.topo, one.topo) << what;
+  EXPECT_EQ(many.Const, one.Const) << what;
+  EXPECT_EQ(many.marks, one.marks) << what;
+}
+
+// The replication index (from 1) in a batch's last replication line.
+long replication_shown(const std::string& line, int batch) {
+  const auto at = line.find("Replication #");
+  if (at == std::string::npos) return -1;
+  return std::stol(line.substr(at + 13)) - 1000L * (batch + 1);
+}
+
+// The class files of the catalogue: a three-digit extension.
+bool is_catalogue(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return ext.size() == 4 && std::isdigit(static_cast<unsigned char>(ext[1])) &&
+         std::isdigit(static_cast<unsigned char>(ext[2])) &&
+         std::isdigit(static_cast<unsigned char>(ext[3]));
+}
+
+size_t lines_of(const std::string& text) {
+  size_t k = 0;
+  for (char c : text) k += c == '\n';
+  return k;
+}
+
+TEST(SpeedBootstrapParallel, SameRunAsOneCore) {
+  const Scenario scenarios[] = {
+      {"type 1, job 2", 16, 300, 7, 1, 2, 0.6f, 60, 6, ""},
+      {"type 4, job 2", 14, 250, 11, 4, 2, 0.5f, 50, 5, ""},
+      {"type 3, job 4 with reports", 12, 200, 5, 3, 4, 0.5f, 30, 4, ""},
+      {"type 5, job 2", 18, 400, 3, 5, 2, 0.4f, 40, 4, ""},
+  };
+  Folder dir;
+  bool mid_batch = false;
+  for (const Scenario& sc : scenarios) {
+    const Outcome one = run(sc, 1, dir);
+    for (int workers : {0, 3, 8}) {
+      const Outcome many = run(sc, workers, dir);
+      expect_same(one, many, std::string(sc.name) + ", workers " + std::to_string(workers));
+    }
+    // A better tree after the first window of replications built ahead
+    // (16 with 8 workers) in one of the batches.
+    for (size_t b = 0; b < one.statuses.size(); ++b)
+      if (one.statuses[b] == 1 && replication_shown(one.replication_lines[b], int(b)) > 16)
+        mid_batch = true;
+    size_t catalogued = 0;
+    for (const auto& [name, bytes] : one.files)
+      if (is_catalogue(name)) catalogued += lines_of(bytes);
+    EXPECT_GT(catalogued, 3u) << sc.name;  // trees were studied, not only looked up
+  }
+  EXPECT_TRUE(mid_batch);
+}
+
+TEST(SpeedBootstrapParallel, InterruptAtAKnownReplication) {
+  Folder dir;
+  // The N-th keyboard test sees Esc: N - 1 replications done on either path.
+  for (int N : {1, 2, 9, 37}) {
+    const std::string keys = "!" + std::to_string(N) + ":Esc y";
+    const Scenario sc{"interrupt", 16, 300, 21, 1, 2, 0.3f, 60, 3, keys.c_str()};
+    const Outcome one = run(sc, 1, dir);
+    ASSERT_EQ(one.statuses.at(0), 2) << N;
+    if (N > 1) {
+      EXPECT_EQ(replication_shown(one.replication_lines[0], 0), N - 1) << N;
+    }
+    for (int workers : {0, 4}) {
+      const Outcome many = run(sc, workers, dir);
+      expect_same(one, many,
+                  "interrupt at " + std::to_string(N) + ", workers " + std::to_string(workers));
+    }
+  }
+}
+
+TEST(SpeedBootstrapParallel, NoKeyAnsweredNoInterrupt) {
+  // Esc answered "no": the batch goes on, the key tests keep their count.
+  Folder dir;
+  const Scenario sc{"declined", 16, 300, 21, 1, 2, 0.3f, 40, 2, "!5:Esc n !30:Esc y"};
+  const Outcome one = run(sc, 1, dir);
+  ASSERT_EQ(one.statuses.at(0), 2);
+  // The second Esc counts its tests from when the first one was answered.
+  EXPECT_EQ(replication_shown(one.replication_lines[0], 0), 34);
+  const Outcome many = run(sc, 6, dir);
+  expect_same(one, many, "declined");
+}
+
+}  // namespace
