@@ -2,9 +2,11 @@
 // from the subtree averages (only the rearranged rows rewritten) against D
 // from the least-squares coefficients (the candidate made in branch, its
 // neighbours repaired, all 2n - 3 branches summed), and the rebuilding of
-// the averages on adoption against recompute_y_vector.
+// the averages on adoption against recompute_y_vector; and the search's own
+// passes as the user runs them (BM_search_pass).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/trees/neighbor_joining.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -189,6 +192,45 @@ void BM_adopt_direct(benchmark::State& state) {
   }
 }
 
+// The search's own distance-2 and distance-4 passes (neighbours repaired
+// after every rearrangement, status lines written, candidates screened by
+// the averages) on path lengths of the tree itself: nothing is better, so
+// both passes run to their end.
+void BM_search_pass(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  plat::init_script("");
+  setup(n);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> len(0.01f, 0.1f);
+  for (auto& row : d) std::fill(row.begin(), row.end(), 0.0f);
+  for (int b = 0; b < 2 * n - 3; ++b) {
+    const float l = len(rng);
+    const auto& row = branch[b];
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const bool apart = b < n ? (i == b) != (j == b) : (row[i] <= 2) != (row[j] <= 2);
+        if (apart) d[i][j] = d[j][i] = d[i][j] + l;
+      }
+  }
+  recompute_y_vector();
+  JobType = 2;
+  VarType = 4;
+  Save_2_4 = 0;
+  OnlyMatrix = 1;
+  adopt_ME_averages();
+  for (auto _ : state) {
+    number_of_examined_trees = number_of_good_trees = 1;
+    Dt_2_Done = Dt_4_Done = 0;
+    int r = look_for_dt_2();
+    if (r == 0) r = look_for_dt_4();
+    if (r != 0) state.SkipWithError("a better tree was found");
+    benchmark::DoNotOptimize(r);
+  }
+  drop_ME_averages();
+  state.counters["trees"] = 2.0 * (n - 3) + static_cast<double>(Total);
+}
+
+BENCHMARK(BM_search_pass)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pass_incremental)
     ->Arg(50)
     ->Arg(100)

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -560,6 +561,31 @@ std::size_t home(const SplitIndex& x, uint64_t key) {
   return static_cast<std::size_t>(key) & (x.slot.size() - 1);
 }
 
+// Sixteen cells at a time (a comparison gives -1 or 0 per cell).
+typedef int8_t Cells __attribute__((vector_size(16)));
+
+// 1 when {code in master} is one side of row g's split (codes 1, 2 | 3, 4).
+bool same_split(const int8_t* m, const int8_t* g, int n, int code) {
+  const int8_t flip = (m[0] == code) != (g[0] >= 3) ? -1 : 0;
+  Cells vcode, vtwo, vflip, differ{};
+  for (int lane = 0; lane < 16; ++lane) vcode[lane] = static_cast<int8_t>(code);
+  vtwo = vcode - vcode + 2;
+  vflip = vcode - vcode + flip;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Cells a, b;
+    std::memcpy(&a, m + i, sizeof a);
+    std::memcpy(&b, g + i, sizeof b);
+    differ |= static_cast<Cells>(a == vcode) ^ static_cast<Cells>(b > vtwo) ^ vflip;
+  }
+  uint64_t w[2];
+  std::memcpy(w, &differ, sizeof w);
+  if (w[0] | w[1]) return false;
+  for (; i < n; ++i)
+    if (((m[i] == code) != (g[i] >= 3)) != (flip != 0)) return false;
+  return true;
+}
+
 int slot_of(const SplitIndex& x, uint64_t key, const ChMatrix& tree, int master, int code,
             int except) {
   const std::size_t mask = x.slot.size() - 1;
@@ -570,10 +596,7 @@ int slot_of(const SplitIndex& x, uint64_t key, const ChMatrix& tree, int master,
     // Labels can collide: the row must really have that split.
     const int8_t* m = tree[master].data();
     const int8_t* g = tree[r].data();
-    const int flip = (m[0] == code) != (g[0] >= 3);
-    int differ = 0;
-    for (int i = 0; i < x.n; ++i) differ |= ((m[i] == code) != (g[i] >= 3)) != flip;
-    if (!differ) return r;
+    if (same_split(m, g, x.n, code)) return r;
   }
 }
 
@@ -627,15 +650,43 @@ SplitIndex index_splits(const ChMatrix& tree, int n) {
 
 void index_row(SplitIndex& x, const ChMatrix& tree, int row) {
   if (row < x.n || row - x.n >= static_cast<int>(x.key.size())) return;
-  if (static_cast<int>(tree[row].size()) < x.n) return;
+  if (static_cast<int>(tree[row].size()) != x.n) return;
   take(x, row);
   x.key[row - x.n] = side_key(x, tree[row], low_side);
   put(x, row);
 }
 
 int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except) {
-  if (x.key.empty() || static_cast<int>(tree[master].size()) < x.n) return -1;
+  // An index of another data set's tree knows nothing of this one.
+  if (x.key.empty() || static_cast<int>(tree[master].size()) != x.n) return -1;
   const uint64_t key = side_key(x, tree[master], [code](int8_t c) { return c == code; });
+  return slot_of(x, key, tree, master, code, except);
+}
+
+void cluster_keys(const SplitIndex& x, const ChMatrix& tree, int master, uint64_t keys[5]) {
+  keys[0] = keys[1] = keys[2] = keys[3] = keys[4] = 0;
+  if (x.key.empty() || static_cast<int>(tree[master].size()) != x.n) return;
+  const int8_t* r = tree[master].data();
+  const uint64_t* l = x.label.data();
+  uint64_t h1 = 0, h2 = 0, h3 = 0, h4 = 0;
+  for (int i = 0; i < x.n; ++i) {
+    const int8_t c = r[i];
+    const uint64_t li = l[i];
+    h1 ^= li & (0 - static_cast<uint64_t>(c == 1));
+    h2 ^= li & (0 - static_cast<uint64_t>(c == 2));
+    h3 ^= li & (0 - static_cast<uint64_t>(c == 3));
+    h4 ^= li & (0 - static_cast<uint64_t>(c == 4));
+  }
+  keys[1] = h1;
+  keys[2] = h2;
+  keys[3] = h3;
+  keys[4] = h4;
+  if (r[0] >= 1 && r[0] <= 4) keys[r[0]] ^= x.label[x.n];
+}
+
+int row_of_key(const SplitIndex& x, const ChMatrix& tree, int master, int code, uint64_t key,
+               int except) {
+  if (x.key.empty() || static_cast<int>(tree[master].size()) != x.n) return -1;
   return slot_of(x, key, tree, master, code, except);
 }
 

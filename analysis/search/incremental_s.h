@@ -79,6 +79,12 @@ void index_row(SplitIndex& x, const ChMatrix& tree, int row);
 // scan of the rows finds it; -1 when no row has that split.
 int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except);
 
+// The keys of the four clusters (codes 1..4, cells 1..4 of `keys`) of row
+// `master`, in one pass; row_of_key then finds each as row_of_cluster would.
+void cluster_keys(const SplitIndex& x, const ChMatrix& tree, int master, uint64_t keys[5]);
+int row_of_key(const SplitIndex& x, const ChMatrix& tree, int master, int code, uint64_t key,
+               int except);
+
 // The index of the search's branch, rebuilt with the ME averages.
 extern SplitIndex ME_splits;
 

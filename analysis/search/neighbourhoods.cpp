@@ -1,6 +1,7 @@
 #include "analysis/search/neighbourhoods.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -31,6 +32,32 @@ namespace {
 
 const int8_t* const kTables[10] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10};
 
+// Sixteen cells at a time: the repairs run once or twice per candidate over
+// whole rows, and plain byte loops are not vectorised at every optimisation
+// level. A comparison gives -1 (all bits) or 0 per cell.
+typedef int8_t Cells __attribute__((vector_size(16)));
+constexpr int kLanes = 16;
+
+Cells load(const int8_t* p) {
+  Cells v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store(int8_t* p, Cells v) {
+  std::memcpy(p, &v, sizeof v);
+}
+Cells splat(int8_t c) {
+  return Cells{} + c;
+}
+Cells pick(Cells mask, Cells yes, Cells no) {
+  return (mask & yes) | (~mask & no);
+}
+bool any(Cells v) {
+  uint64_t w[2];
+  std::memcpy(w, &v, sizeof w);
+  return (w[0] | w[1]) != 0;
+}
+
 int sister(int code) {
   switch (code) {
     case 1:
@@ -57,11 +84,55 @@ void oriented(std::vector<int8_t>& m) {
 }
 
 bool same_cluster(int bran1, int code1, int bran2, int code2) {
-  const std::vector<int8_t>& a = branch[bran1];
-  const std::vector<int8_t>& b = branch[bran2];
-  for (int k = 0; k < number_of_OTU; ++k)
+  const int n = number_of_OTU;
+  const int8_t* a = branch[bran1].data();
+  const int8_t* b = branch[bran2].data();
+  const Cells c1 = splat(static_cast<int8_t>(code1)), c2 = splat(static_cast<int8_t>(code2));
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes)
+    if (any(static_cast<Cells>(load(a + k) == c1) ^ static_cast<Cells>(load(b + k) == c2)))
+      return false;
+  for (; k < n; ++k)
     if ((a[k] == code1) != (b[k] == code2)) return false;
   return true;
+}
+
+void fix_interior_at(int master_bran, int clus, int found);
+
+// The progress line waits while nothing can look at the screen: a candidate
+// its quick D shows to be worse only writes status lines elsewhere and asks
+// for no key. It is written before any other study, when the pair is done
+// (so before every key test) and by show_total itself.
+bool progress_pending = false;
+
+void write_progress() {
+  write_at(43, 17, kLightRed, kLightGray, " Done: %ld out of %ld     ",
+           static_cast<long>(Total_done), static_cast<long>(Total));
+}
+
+void note_progress() {
+  progress_pending = true;
+}
+
+void flush_progress() {
+  if (!progress_pending) return;
+  progress_pending = false;
+  write_progress();
+}
+
+// Called once the candidate's rows are set: as study_this_tree decides,
+// only a screened-out candidate outside job 4 leaves the screen alone (and
+// only once its windows are drawn: the lower one covers the line).
+void progress_before_study() {
+  if (JobType == 4 || !Done2 || !Done3 || !candidate_clearly_worse()) flush_progress();
+}
+
+int rearrange_pair(int bran1, int bran2);
+
+// Position of the first cell equal to `code` (n if none).
+int first_with(const int8_t* row, int n, int code) {
+  const void* p = std::memchr(row, code, static_cast<std::size_t>(n));
+  return p ? static_cast<int>(static_cast<const int8_t*>(p) - row) : n;
 }
 
 // Codes of the far end of an interior row, seen from OTU x at its near end.
@@ -82,7 +153,8 @@ int study_pair(int bran1, int bran2) {
   fix_around(bran2);
   Dt = 4;
   ++Total_done;
-  show_total();
+  note_progress();
+  progress_before_study();
   return study_this_tree();
 }
 
@@ -102,91 +174,150 @@ int study_interchange(int a, int code) {
 }  // namespace
 
 void permutate(int bran, int i1, int i2) {
-  for (int8_t& c : branch[bran]) {
-    if (c == i1)
-      c = static_cast<int8_t>(i2);
-    else if (c == i2)
-      c = static_cast<int8_t>(i1);
+  int8_t* r = branch[bran].data();
+  const int size = static_cast<int>(branch[bran].size());
+  const int8_t a = static_cast<int8_t>(i1), b = static_cast<int8_t>(i2);
+  const Cells va = splat(a), vb = splat(b);
+  int i = 0;
+  for (; i + kLanes <= size; i += kLanes) {
+    const Cells c = load(r + i);
+    store(r + i, pick(static_cast<Cells>(c == va), vb, pick(static_cast<Cells>(c == vb), va, c)));
+  }
+  for (; i < size; ++i) {
+    const int8_t c = r[i];
+    r[i] = c == a ? b : (c == b ? a : c);
   }
   index_row(ME_splits, branch, bran);
 }
 
 void fix_around(int bran) {
   const int n = number_of_OTU;
+  const int8_t* master = branch[bran].data();
   int count[5] = {0, 0, 0, 0, 0};
-  int last[5] = {0, 0, 0, 0, 0};
-  for (int i = 0; i < n; ++i) {
-    const int c = branch[bran][i];
-    if (c >= 1 && c <= 4) {
-      ++count[c];
-      last[c] = i;
+  {
+    // Lane counters of -1 per match, emptied before they can overflow.
+    int i = 0;
+    while (i + kLanes <= n) {
+      Cells k1{}, k2{}, k3{}, k4{};
+      const Cells v1 = splat(1), v2 = splat(2), v3 = splat(3), v4 = splat(4);
+      for (int step = 0; step < 127 && i + kLanes <= n; ++step, i += kLanes) {
+        const Cells c = load(master + i);
+        k1 += static_cast<Cells>(c == v1);
+        k2 += static_cast<Cells>(c == v2);
+        k3 += static_cast<Cells>(c == v3);
+        k4 += static_cast<Cells>(c == v4);
+      }
+      for (int lane = 0; lane < kLanes; ++lane) {
+        count[1] -= k1[lane];
+        count[2] -= k2[lane];
+        count[3] -= k3[lane];
+        count[4] -= k4[lane];
+      }
+    }
+    for (; i < n; ++i) {
+      const int c = master[i];
+      if (c >= 1 && c <= 4) ++count[c];
     }
   }
+  // The index knows the rows at once; the scan is left for a tree it was not
+  // built for.
+  uint64_t keys[5];
+  cluster_keys(ME_splits, branch, bran, keys);
   for (int c = 1; c <= 4; ++c) {
     if (count[c] >= 2) {
-      fix_interior(bran, c);
+      fix_interior_at(bran, c, row_of_key(ME_splits, branch, bran, c, keys[c], bran));
     } else if (count[c] == 1) {
-      const int k = last[c];
-      const int s = sister(c);
-      std::vector<int8_t>& ext_row = branch[k];
-      for (int i = 0; i < n; ++i) ext_row[i] = branch[bran][i] == s ? 2 : 3;
+      // One cell has code c: the first is the last.
+      const int k = first_with(master, n, c);
+      const int8_t s = static_cast<int8_t>(sister(c));
+      int8_t* ext_row = branch[k].data();
+      const Cells vs = splat(s), three = splat(3);
+      int i = 0;
+      for (; i + kLanes <= n; i += kLanes)
+        store(ext_row + i, three + static_cast<Cells>(load(master + i) == vs));
+      for (; i < n; ++i) ext_row[i] = master[i] == s ? 2 : 3;
       ext_row[k] = 1;
     }
   }
 }
 
 void fix_interior(int master_bran, int clus) {
+  fix_interior_at(master_bran, clus,
+                  row_of_cluster(ME_splits, branch, master_bran, clus, master_bran));
+}
+
+namespace {
+
+// fix_interior with the row of the cluster looked up already (-1: unknown).
+void fix_interior_at(int master_bran, int clus, int found) {
   const int n = number_of_OTU;
-  const std::vector<int8_t>& master = branch[master_bran];
-  // The index knows the row at once; the scan is left for a tree it was not
-  // built for.
-  const int found = row_of_cluster(ME_splits, branch, master_bran, clus, master_bran);
-  std::vector<int8_t> want, have;
+  int g = found;
   if (found < 0) {
-    want.assign(n, 0);
-    have.assign(n, 0);
+    const std::vector<int8_t>& master = branch[master_bran];
+    std::vector<int8_t> want(n, 0), have(n, 0);
     for (int i = 0; i < n; ++i) want[i] = master[i] == clus ? 1 : 0;
     oriented(want);
-  }
-  for (int g = found >= 0 ? found : n; g <= 2 * n - 4; ++g) {
-    if (g == master_bran) continue;
-    std::vector<int8_t>& row = branch[g];
-    if (found < 0) {
+    for (g = n; g <= 2 * n - 4; ++g) {
+      if (g == master_bran) continue;
+      const std::vector<int8_t>& row = branch[g];
       for (int i = 0; i < n; ++i) have[i] = row[i] >= 3 ? 1 : 0;
       oriented(have);
-      if (have != want) continue;
+      if (have == want) break;
     }
-    const int m = sister(clus);
-    const int other_low = clus <= 2 ? 3 : 1;
-    int first = 0;
-    while (first < n && master[first] != clus) ++first;
-    const bool cluster_on_side0 = row[first] == 1 || row[first] == 2;
-    const int8_t to_m = cluster_on_side0 ? 3 : 1;
-    const int8_t to_other = cluster_on_side0 ? 4 : 2;
-    for (int i = 0; i < n; ++i) {
-      if (master[i] == m)
-        row[i] = to_m;
-      else if (master[i] == other_low || master[i] == other_low + 1)
-        row[i] = to_other;
-    }
-    return;
+    if (g > 2 * n - 4) return;
+  }
+  const int8_t* master = branch[master_bran].data();
+  int8_t* row = branch[g].data();
+  const int8_t m = static_cast<int8_t>(sister(clus));
+  const int8_t other_low = clus <= 2 ? 3 : 1;
+  const int8_t other_high = static_cast<int8_t>(other_low + 1);
+  const int first = first_with(master, n, clus);
+  const bool cluster_on_side0 = first < n && (row[first] == 1 || row[first] == 2);
+  const int8_t to_m = cluster_on_side0 ? 3 : 1;
+  const int8_t to_other = cluster_on_side0 ? 4 : 2;
+  const Cells vm = splat(m), vlow = splat(other_low), vhigh = splat(other_high);
+  const Cells vto_m = splat(to_m), vto_other = splat(to_other);
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const Cells c = load(master + i);
+    const Cells other = static_cast<Cells>(c == vlow) | static_cast<Cells>(c == vhigh);
+    store(row + i, pick(static_cast<Cells>(c == vm), vto_m, pick(other, vto_other, load(row + i))));
+  }
+  for (; i < n; ++i) {
+    const int8_t c = master[i];
+    const int8_t keep = row[i];
+    row[i] = c == m ? to_m : ((c == other_low || c == other_high) ? to_other : keep);
   }
 }
 
+}  // namespace
+
 int change_two(int bran1, int bran2, int study) {
   const int n = number_of_OTU;
+  const int8_t* __restrict group = five.data();
+  int bad = 0;
+  for (int i = 0; i < n; ++i) bad |= group[i] < 1 || group[i] > 5;
+  if (bad) {
+    write_at(1, 24, kWhite, kBlack, "Error in the program!!!!!!");
+    plat::exit_program(1);
+  }
+  int8_t* __restrict row1 = branch[bran1].data();
+  int8_t* __restrict row2 = branch[bran2].data();
+  int8_t first[6], second[6];
+  for (int g = 1; g <= 5; ++g) {
+    first[g] = cases[2 * (g - 1)];
+    second[g] = cases[2 * (g - 1) + 1];
+  }
   for (int i = 0; i < n; ++i) {
-    const int g = five[i];
-    if (g < 1 || g > 5) {
-      write_at(1, 24, kWhite, kBlack, "Error in the program!!!!!!");
-      plat::exit_program(1);
-    }
-    branch[bran1][i] = cases[2 * (g - 1)];
-    branch[bran2][i] = cases[2 * (g - 1) + 1];
+    row1[i] = first[group[i]];
+    row2[i] = second[group[i]];
   }
   index_row(ME_splits, branch, bran1);
   index_row(ME_splits, branch, bran2);
-  if (study) set_candidate_rows(bran1, bran2);
+  if (study) {
+    set_candidate_rows(bran1, bran2);
+    progress_before_study();
+  }
   fix_around(bran1);
   fix_around(bran2);
   if (study) return study_this_tree();
@@ -194,6 +325,14 @@ int change_two(int bran1, int bran2, int study) {
 }
 
 int rearrange_two_branches(int bran1, int bran2) {
+  const int r = rearrange_pair(bran1, bran2);
+  flush_progress();
+  return r;
+}
+
+namespace {
+
+int rearrange_pair(int bran1, int bran2) {
   const int n = number_of_OTU;
   int common1 = 0;
   for (int i = 1; i <= 4 && !common1; ++i)
@@ -230,7 +369,7 @@ int rearrange_two_branches(int bran1, int bran2) {
     for (const int8_t* table : kTables) {
       cases = table;
       ++Total_done;
-      show_total();
+      note_progress();
       const int r = change_two(bran1, bran2, 1);
       if (r != 0) {
         five.clear();
@@ -263,6 +402,8 @@ int rearrange_two_branches(int bran1, int bran2) {
   return 0;
 }
 
+}  // namespace
+
 void find_total() {
   const int n = number_of_OTU;
   int single_sisters = 0;
@@ -280,8 +421,8 @@ void find_total() {
 }
 
 void show_total() {
-  write_at(43, 17, kLightRed, kLightGray, " Done: %ld out of %ld     ",
-           static_cast<long>(Total_done), static_cast<long>(Total));
+  progress_pending = false;
+  write_progress();
 }
 
 int look_for_dt_2() {
