@@ -104,6 +104,11 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   fen::names.clear();
   for (int i = 0; i < sc.n; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
   fen::Imechko = dir.file("boot.SET");
+  // The scratch file's name is shared by every test of the process.
+  struct RestoreName {
+    std::string saved = fen::covariance_file;
+    ~RestoreName() { fen::covariance_file = saved; }
+  } restore;
   fen::covariance_file = dir.file("fenlak.tmp");
   fen::DistanceType = sc.distance_type;
   fen::Const = 0.75f;
