@@ -41,12 +41,6 @@ void upper_window() {
   Done2 = 1;
 }
 
-void lower_window() {
-  if (Done3) return;
-  kit::txt_scre(6, 14, 77, 18, " ", 127, 1, 127);
-  Done3 = 1;
-}
-
 // What the distances of a sample are made from; the batch's workers get
 // their own copy of the sites so that they read no global.
 struct SampleInput {
@@ -239,7 +233,7 @@ void known_tree_lines() {
 }
 
 void replication_line(int32_t rep) {
-  lower_window();
+  lower_status_window();
   write_at(12, 17, kWhite, kLightGray, "  Replication #%ld out of %ld        ",
            static_cast<long>(done_replications + rep + 1),
            static_cast<long>(done_replications + number_of_replications));

@@ -21,12 +21,6 @@ void upper_window() {
   Done2 = 1;
 }
 
-void lower_window() {
-  if (Done3) return;
-  kit::txt_scre(6, 14, 77, 18, " ", 127, 1, 127);
-  Done3 = 1;
-}
-
 // Upper triangle of l_y := coefficients of S(candidate) - S(ME).
 void coefficients_of_D() {
   const int n = number_of_OTU;
@@ -49,7 +43,7 @@ int catalogue_entry() {
 }
 
 void examined_trees_line() {
-  lower_window();
+  lower_status_window();
   write_at(9, 15, kWhite, kLightGray, "%s", Blank);
   if (number_of_examined_trees == 1)
     write_at(9, 15, kWhite, kLightGray, "  Finished studying of the temporary ME tree        ");
@@ -64,7 +58,7 @@ void untested_status_lines() {
   upper_window();
   write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
   write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f,  S(T) = %f       ", D, S_ME);
-  lower_window();
+  lower_status_window();
   if (number_of_saved_trees == 1)
     write_at(14, 16, kWhite, kLightGray, "  First ME tree was saved               ");
   else
@@ -81,7 +75,7 @@ void candidate_report(int& topo_built) {
 }
 
 void rejected_lines() {
-  lower_window();
+  lower_status_window();
   write_at(9, 15, kWhite, kLightGray, "%s", Blank);
   if (number_of_examined_trees == 1)
     write_at(9, 15, kWhite, kLightGray, " 1 topology was tested ");
@@ -95,7 +89,7 @@ void rejected_lines() {
 void good_candidate_lines() {
   ++number_of_good_trees;
   write_at(4, 11, kLightCyan, kCyan, " This topology is a good candidate!       ");
-  lower_window();
+  lower_status_window();
   write_at(10, 16, kWhite, kLightGray, "%s", Blank);
   if (number_of_good_trees == 2)
     write_at(10, 16, kWhite, kLightGray, " 1 topology was found to be a good candidate ");
