@@ -265,31 +265,6 @@ void merge_d(int c1, int c2) {
   }
 }
 
-// The centre of the tree once three rows remain (p the row just made).
-void finish_tree(int p) {
-  const int n = number_of_OTU;
-  int x = -1, y = -1;
-  for (int k = 0; k < n; ++k) {
-    if (work[k] < 0 || work[k] == p) continue;
-    if (x < 0)
-      x = k;
-    else
-      y = k;
-  }
-  fix_offspring(x, y);
-  work[x] = static_cast<int16_t>(2 * n - 3);
-  work[y] = -1;
-  int u = -1, v = -1;
-  for (int k = 0; k < n; ++k) {
-    if (work[k] < 0) continue;
-    if (u < 0)
-      u = k;
-    else
-      v = k;
-  }
-  fix_offspring(u, v);
-}
-
 // The same steps on caller-given storage, for threads that must not touch
 // the program's state.
 struct Storage {

@@ -89,6 +89,31 @@ void fix_offspring(int a, int b) {
   }
 }
 
+// The centre of the tree once three rows remain (p the row just made).
+void finish_tree(int p) {
+  const int n = number_of_OTU;
+  int x = -1, y = -1;
+  for (int k = 0; k < n; ++k) {
+    if (work[k] < 0 || work[k] == p) continue;
+    if (x < 0)
+      x = k;
+    else
+      y = k;
+  }
+  fix_offspring(x, y);
+  work[x] = static_cast<int16_t>(2 * n - 3);
+  work[y] = -1;
+  int u = -1, v = -1;
+  for (int k = 0; k < n; ++k) {
+    if (work[k] < 0) continue;
+    if (u < 0)
+      u = k;
+    else
+      v = k;
+  }
+  fix_offspring(u, v);
+}
+
 int NJ_tree() {
   const int n = number_of_OTU;
   if (n < 4) return 0;
@@ -157,28 +182,7 @@ int NJ_tree() {
     work[c2] = -1;
     in[c2] = 0.0;
 
-    if (cycle == n - 4) {
-      int x = -1, y = -1;
-      for (int k = 0; k < n; ++k) {
-        if (work[k] < 0 || work[k] == p) continue;
-        if (x < 0)
-          x = k;
-        else
-          y = k;
-      }
-      fix_offspring(x, y);
-      work[x] = static_cast<int16_t>(2 * n - 3);
-      work[y] = -1;
-      int u = -1, v = -1;
-      for (int k = 0; k < n; ++k) {
-        if (work[k] < 0) continue;
-        if (u < 0)
-          u = k;
-        else
-          v = k;
-      }
-      fix_offspring(u, v);
-    }
+    if (cycle == n - 4) finish_tree(p);
 
     const int16_t l1 = cluster[c1], l2 = cluster[c2];
     for (int i = 0; i < n; ++i)

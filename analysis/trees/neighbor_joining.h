@@ -16,5 +16,7 @@ int free_NJ();
 
 // Side codes fixed by joining the clusters at matrix rows a and b.
 void fix_offspring(int a, int b);
+// The centre of the tree once three rows remain (p the row just made).
+void finish_tree(int p);
 
 }  // namespace fen
