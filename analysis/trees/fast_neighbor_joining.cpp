@@ -255,16 +255,6 @@ void show_progress(const char* text) {
   if (text) write_at(12, 17, kLightRed, kLightGray, "%s", text);
 }
 
-// The plain mean of the two joined rows, d[c1][c2] not taken off.
-void merge_d(int c1, int c2) {
-  const int n = number_of_OTU;
-  for (int k = 0; k < n; ++k) {
-    const float h = static_cast<float>((static_cast<double>(d[c1][k]) + d[c2][k]) * 0.5);
-    d[k][c1] = h;
-    d[c1][k] = h;
-  }
-}
-
 // The same steps on caller-given storage, for threads that must not touch
 // the program's state.
 struct Storage {
@@ -290,6 +280,7 @@ void fix_offspring_in(Storage& s, int a, int b) {
   }
 }
 
+// The plain mean of the two joined rows, d[c1][c2] not taken off.
 void merge_d_in(FMatrix& m, int c1, int c2) {
   const int n = static_cast<int>(m.size());
   for (int k = 0; k < n; ++k) {
@@ -380,56 +371,17 @@ int fast_NJ_tree(FMatrix& dist, ChMatrix& tree, std::vector<int16_t>& work_rows,
 int fast_NJ_tree() {
   const int n = number_of_OTU;
   if (n < 4) return 0;
-  double largest = 0;
   for (int i = 0; i < n; ++i)
-    for (int k = 0; k < n; ++k) {
-      const float v = d[i][k];
+    for (int k = 0; k < n; ++k)
       // Not a number or infinite: only the step-by-step scan knows what to do.
-      if (!std::isfinite(v)) return NJ_tree();
-      largest = std::max(largest, static_cast<double>(std::fabs(v)));
-    }
+      if (!std::isfinite(d[i][k])) return NJ_tree();
   if (NJTree == 1) {
     lower_status_window();
     show_progress("  Computing NJ-tree  ");
   }
-  for (int r = 0; r < n; ++r) {
-    work[r] = static_cast<int16_t>(r);
-    cluster[r] = static_cast<int16_t>(r);
-  }
-
-  static const RowMin row_min = pick_row_min();
-  Builder b;
-  b.n = n;
-  b.row_min = row_min;
-  b.largest = largest;
-  // The finest unit for which r2 * d - two row sums stays within 127 bits.
-  const int top = largest > 0 ? std::ilogb(largest) + 1 : 0;
-  b.unit = top + bits_for(3.0 * n) - 125;
-  b.pack_from_d();
-
-  for (int cycle = 0; cycle <= n - 4; ++cycle) {
-    const int p = n + cycle;
-    int a1 = 0, a2 = 1;
-    b.best_pair(n - cycle, a1, a2);
-    const int c1 = b.row_of[a1], c2 = b.row_of[a2];
-
-    merge_d(c1, c2);
-    b.merge(a1, a2);
-
-    std::vector<int8_t>& parent = branch[p];
-    for (int i = 0; i < n; ++i) parent[i] = cluster[i] == c1 ? 1 : cluster[i] == c2 ? 2 : 3;
-    fix_offspring(c1, c2);
-    work[c1] = static_cast<int16_t>(p);
-    work[c2] = -1;
-    if (cycle == n - 4) finish_tree(p);
-
-    const int16_t l1 = cluster[c1], l2 = cluster[c2];
-    for (int i = 0; i < n; ++i)
-      if (cluster[i] == l1 || cluster[i] == l2) cluster[i] = static_cast<int16_t>(c1);
-  }
-
+  const int built = fast_NJ_tree(d, branch, work, cluster);
   if (NJTree == 1) show_progress(nullptr);
-  return 1;
+  return built;
 }
 
 }  // namespace fen
