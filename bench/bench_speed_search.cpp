@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/search/difference_coefficients.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhoods.h"
 #include "analysis/trees/fast_neighbor_joining.h"
@@ -230,6 +231,42 @@ void BM_search_pass(benchmark::State& state) {
   state.counters["trees"] = 2.0 * (n - 3) + static_cast<double>(Total);
 }
 
+// One candidate confirmed: its coefficients of D added by groups
+// against the sum over every row, after a pass of the search has relabelled
+// many rows (as it does).
+void confirm_setup(int n) {
+  setup(n);
+  recompute_y_vector();
+  adopt_ME_averages();
+  for (int a = n; a < 2 * n - 3; ++a)
+    for (int code : {3, 4}) {
+      permutate(a, 1, code);
+      fix_around(a);
+      permutate(a, 1, code);
+      fix_around(a);
+    }
+  const int mid = n + (n - 3) / 2;
+  permutate(mid, 1, 3);
+  fix_around(mid);
+}
+
+void BM_confirm_by_groups(benchmark::State& state) {
+  confirm_setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!coefficients_of_D_by_groups()) state.SkipWithError("not worked out");
+    benchmark::DoNotOptimize(l_y[0][1]);
+  }
+  drop_ME_averages();
+}
+
+void BM_confirm_every_row(benchmark::State& state) {
+  confirm_setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(direct_D());
+  drop_ME_averages();
+}
+
+BENCHMARK(BM_confirm_by_groups)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_confirm_every_row)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_search_pass)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pass_incremental)
     ->Arg(50)

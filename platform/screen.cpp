@@ -27,8 +27,7 @@ void new_line() {
   }
 }
 
-void put_char(uint8_t ch) {
-  auto& s = detail::state();
+void put_char(detail::State& s, uint8_t ch) {
   switch (ch) {
     case '\n':
       new_line();
@@ -114,7 +113,9 @@ uint8_t text_attr() {
 }
 
 void console_write(const std::string& text) {
-  for (char c : text) put_char(static_cast<uint8_t>(c));
+  // Status lines are written for every tree a search looks at.
+  auto& s = detail::state();
+  for (char c : text) put_char(s, static_cast<uint8_t>(c));
   touch();
 }
 
@@ -181,7 +182,7 @@ std::string console_read_line(int max_len) {
       continue;
     }
     line += static_cast<char>(k.ch);
-    put_char(k.ch);
+    put_char(detail::state(), k.ch);
     touch();
   }
 }

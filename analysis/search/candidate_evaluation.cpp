@@ -2,6 +2,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/search/difference_coefficients.h"
 #include "analysis/search/difference_test.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/topology_catalogue.h"
@@ -111,7 +112,7 @@ int study_this_tree() {
     got = kDifferenceTested;
   } else {
     take_candidate_delta();
-    coefficients_of_D();
+    if (!coefficients_of_D_by_groups()) coefficients_of_D();
     // Only the test of job 4 needs sD; the other searches never read the file.
     got = difference_and_sd(JobType == 4);
   }

@@ -1,5 +1,7 @@
 #include "analysis/search/incremental_s.h"
 
+#include <immintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -483,6 +485,15 @@ SubtreeAverages build_subtree_averages(const ChMatrix& tree, const FMatrix& dist
   return a;
 }
 
+int link_tree(SubtreeAverages& a, const ChMatrix& tree, int n) {
+  a = SubtreeAverages{};
+  a.n = n;
+  a.edges = 2 * n - 3;
+  if (n < 4 || static_cast<int>(tree.size()) < a.edges) return 0;
+  std::vector<int> pre;
+  return link_rows(a, tree) && order_rows(a, pre) ? 1 : 0;
+}
+
 double S_of_tree(const SubtreeAverages& a) {
   if (!a.ok) return std::numeric_limits<double>::quiet_NaN();
   const int n = a.n;
@@ -545,17 +556,97 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
 
 namespace {
 
-template <class On>
-uint64_t side_key(const SplitIndex& x, const std::vector<int8_t>& row, On on) {
+// XOR of the labels of the cells with a code in [lo, hi], and the four
+// codes' sums at once: every neighbour repair needs them for a whole row.
+struct LabelSums {
+  uint64_t (*between)(const int8_t* r, const uint64_t* l, int n, int lo, int hi);
+  void (*by_code)(const int8_t* r, const uint64_t* l, int n, uint64_t h[5]);
+};
+
+uint64_t between_plain(const int8_t* r, const uint64_t* l, int n, int lo, int hi) {
   uint64_t h = 0;
-  const int8_t* r = row.data();
-  const uint64_t* l = x.label.data();
-  for (int i = 0; i < x.n; ++i) h ^= l[i] & (0 - static_cast<uint64_t>(on(r[i])));
-  // The side without OTU 0 names the split.
-  return on(row[0]) ? h ^ x.label[x.n] : h;
+  for (int i = 0; i < n; ++i) h ^= l[i] & (0 - static_cast<uint64_t>(r[i] >= lo && r[i] <= hi));
+  return h;
 }
 
-auto low_side = [](int8_t c) { return c == 1 || c == 2; };
+void by_code_plain(const int8_t* r, const uint64_t* l, int n, uint64_t h[5]) {
+  uint64_t h1 = 0, h2 = 0, h3 = 0, h4 = 0;
+  for (int i = 0; i < n; ++i) {
+    const int8_t c = r[i];
+    const uint64_t li = l[i];
+    h1 ^= li & (0 - static_cast<uint64_t>(c == 1));
+    h2 ^= li & (0 - static_cast<uint64_t>(c == 2));
+    h3 ^= li & (0 - static_cast<uint64_t>(c == 3));
+    h4 ^= li & (0 - static_cast<uint64_t>(c == 4));
+  }
+  h[1] ^= h1;
+  h[2] ^= h2;
+  h[3] ^= h3;
+  h[4] ^= h4;
+}
+
+typedef long long Quad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline Quad codes_at(const int8_t* r) {
+  int32_t four;
+  std::memcpy(&four, r, sizeof four);
+  return reinterpret_cast<Quad>(_mm256_cvtepi8_epi64(_mm_cvtsi32_si128(four)));
+}
+
+__attribute__((target("avx2"))) inline Quad labels_at(const uint64_t* l) {
+  Quad q;
+  std::memcpy(&q, l, sizeof q);
+  return q;
+}
+
+__attribute__((target("avx2"))) uint64_t xor_lanes(Quad q) {
+  return static_cast<uint64_t>(q[0] ^ q[1] ^ q[2] ^ q[3]);
+}
+
+__attribute__((target("avx2"))) uint64_t between_avx2(const int8_t* r, const uint64_t* l, int n,
+                                                      int lo, int hi) {
+  const Quad below = {lo - 1, lo - 1, lo - 1, lo - 1}, above = {hi + 1, hi + 1, hi + 1, hi + 1};
+  Quad acc{};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Quad c = codes_at(r + i);
+    acc ^= labels_at(l + i) & ((c > below) & (above > c));
+  }
+  return xor_lanes(acc) ^ between_plain(r + i, l + i, n - i, lo, hi);
+}
+
+__attribute__((target("avx2"))) void by_code_avx2(const int8_t* r, const uint64_t* l, int n,
+                                                  uint64_t h[5]) {
+  const Quad one = {1, 1, 1, 1}, two = one + one, three = two + one, four = two + two;
+  Quad a1{}, a2{}, a3{}, a4{};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Quad c = codes_at(r + i), li = labels_at(l + i);
+    a1 ^= li & (c == one);
+    a2 ^= li & (c == two);
+    a3 ^= li & (c == three);
+    a4 ^= li & (c == four);
+  }
+  h[1] ^= xor_lanes(a1);
+  h[2] ^= xor_lanes(a2);
+  h[3] ^= xor_lanes(a3);
+  h[4] ^= xor_lanes(a4);
+  by_code_plain(r + i, l + i, n - i, h);
+}
+
+LabelSums choose_label_sums() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return {between_avx2, by_code_avx2};
+  return {between_plain, by_code_plain};
+}
+
+const LabelSums label_sums = choose_label_sums();
+
+// The side of row with codes in [lo, hi], named by the side without OTU 0.
+uint64_t side_key(const SplitIndex& x, const std::vector<int8_t>& row, int lo, int hi) {
+  const uint64_t h = label_sums.between(row.data(), x.label.data(), x.n, lo, hi);
+  return row[0] >= lo && row[0] <= hi ? h ^ x.label[x.n] : h;
+}
 
 std::size_t home(const SplitIndex& x, uint64_t key) {
   return static_cast<std::size_t>(key) & (x.slot.size() - 1);
@@ -642,7 +733,7 @@ SplitIndex index_splits(const ChMatrix& tree, int n) {
   while (size < 4 * static_cast<std::size_t>(rows)) size *= 2;
   x.slot.assign(size, -1);
   for (int k = 0; k < rows; ++k) {
-    x.key[k] = side_key(x, tree[n + k], low_side);
+    x.key[k] = side_key(x, tree[n + k], 1, 2);
     put(x, n + k);
   }
   return x;
@@ -652,14 +743,14 @@ void index_row(SplitIndex& x, const ChMatrix& tree, int row) {
   if (row < x.n || row - x.n >= static_cast<int>(x.key.size())) return;
   if (static_cast<int>(tree[row].size()) != x.n) return;
   take(x, row);
-  x.key[row - x.n] = side_key(x, tree[row], low_side);
+  x.key[row - x.n] = side_key(x, tree[row], 1, 2);
   put(x, row);
 }
 
 int row_of_cluster(const SplitIndex& x, const ChMatrix& tree, int master, int code, int except) {
   // An index of another data set's tree knows nothing of this one.
   if (x.key.empty() || static_cast<int>(tree[master].size()) != x.n) return -1;
-  const uint64_t key = side_key(x, tree[master], [code](int8_t c) { return c == code; });
+  const uint64_t key = side_key(x, tree[master], code, code);
   return slot_of(x, key, tree, master, code, except);
 }
 
@@ -667,20 +758,7 @@ void cluster_keys(const SplitIndex& x, const ChMatrix& tree, int master, uint64_
   keys[0] = keys[1] = keys[2] = keys[3] = keys[4] = 0;
   if (x.key.empty() || static_cast<int>(tree[master].size()) != x.n) return;
   const int8_t* r = tree[master].data();
-  const uint64_t* l = x.label.data();
-  uint64_t h1 = 0, h2 = 0, h3 = 0, h4 = 0;
-  for (int i = 0; i < x.n; ++i) {
-    const int8_t c = r[i];
-    const uint64_t li = l[i];
-    h1 ^= li & (0 - static_cast<uint64_t>(c == 1));
-    h2 ^= li & (0 - static_cast<uint64_t>(c == 2));
-    h3 ^= li & (0 - static_cast<uint64_t>(c == 3));
-    h4 ^= li & (0 - static_cast<uint64_t>(c == 4));
-  }
-  keys[1] = h1;
-  keys[2] = h2;
-  keys[3] = h3;
-  keys[4] = h4;
+  label_sums.by_code(r, x.label.data(), x.n, keys);
   if (r[0] >= 1 && r[0] <= 4) keys[r[0]] ^= x.label[x.n];
 }
 

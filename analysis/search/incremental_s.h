@@ -41,6 +41,10 @@ struct SubtreeAverages {
 // triangle read). Result .ok is 1, or 0 when the rows are not a tree.
 SubtreeAverages build_subtree_averages(const ChMatrix& tree, const FMatrix& dist, int n);
 
+// The links, sizes and preorder of the tree in `tree` without the means:
+// 1 when its rows describe one tree (a.ok is left 0).
+int link_tree(SubtreeAverages& a, const ChMatrix& tree, int n);
+
 // S of the tree the averages were built from (sum of its branch lengths).
 double S_of_tree(const SubtreeAverages& a);
 

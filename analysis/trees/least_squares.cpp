@@ -6,14 +6,17 @@ namespace fen {
 
 namespace {
 
-// Coefficients of one branch by side code: table[v][w] for codes 1..4.
-struct BranchCoefficients {
-  float table[5][5] = {};
-};
+inline int code_index(int8_t c) {
+  return c >= 1 && c <= 4 ? c : 0;
+}
 
 BranchCoefficients coefficients_of(int current_branch) {
-  const int n = number_of_OTU;
-  const std::vector<int8_t>& row = branch[current_branch];
+  return row_coefficients(branch[current_branch], number_of_OTU, current_branch < number_of_OTU);
+}
+
+}  // namespace
+
+BranchCoefficients row_coefficients(const std::vector<int8_t>& row, int n, bool leaf_row) {
   int count[5] = {0, 0, 0, 0, 0};
   for (int i = 0; i < n; ++i) {
     int c = row[i];
@@ -29,7 +32,7 @@ BranchCoefficients coefficients_of(int current_branch) {
   // Only pairs of non-empty groups can occur; the others stay 0.
   auto present = [&count](int v, int w) { return count[v] > 0 && count[w] > 0; };
 
-  if (current_branch < n) {
+  if (leaf_row) {
     if (present(1, 2)) put(1, 2, 1.0 / (2.0 * n2));
     if (present(1, 3)) put(1, 3, 1.0 / (2.0 * n3));
     if (present(2, 3)) put(2, 3, -1.0 / (2.0 * n2 * n3));
@@ -51,12 +54,6 @@ BranchCoefficients coefficients_of(int current_branch) {
   put(3, 4, -1.0 / (2.0 * n3 * n4));
   return bc;
 }
-
-inline int code_index(int8_t c) {
-  return c >= 1 && c <= 4 ? c : 0;
-}
-
-}  // namespace
 
 int calculate_l(int current_branch) {
   const int n = number_of_OTU;

@@ -3,7 +3,20 @@
 // of branch.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace fen {
+
+// Coefficients of one branch by side code: table[v][w] for codes 1..4, 0
+// for pairs that do not occur.
+struct BranchCoefficients {
+  float table[5][5] = {};
+};
+
+// The coefficients of a row of n cells; leaf_row for the row of an OTU's
+// own branch (codes 1 to 3).
+BranchCoefficients row_coefficients(const std::vector<int8_t>& row, int n, bool leaf_row);
 
 // Coefficients of one branch into the upper triangle of l_y: replaced when
 // ComputeBranches is 1, added when it is 0. 1 done.
