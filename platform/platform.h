@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -67,7 +68,7 @@ uint8_t cursor_shape_end();
 // start of the next row, the screen scrolls at the bottom.
 void set_text_attr(uint8_t attr);
 uint8_t text_attr();
-void console_write(const std::string& text);
+void console_write(std::string_view text);
 void console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void clear_screen();  // whole screen in the text attribute, cursor home
 // Reads a line typed at the cursor with echo; Enter ends it (the cursor goes

@@ -112,10 +112,20 @@ uint8_t text_attr() {
   return detail::state().text_attr;
 }
 
-void console_write(const std::string& text) {
-  // Status lines are written for every tree a search looks at.
+void console_write(std::string_view text) {
+  // Status lines are written for every tree a search looks at: plain
+  // characters go straight to the cells.
   auto& s = detail::state();
-  for (char c : text) put_char(s, static_cast<uint8_t>(c));
+  const uint8_t attr = s.text_attr;
+  for (char c : text) {
+    const uint8_t ch = static_cast<uint8_t>(c);
+    if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a' || ch == '\t') {
+      put_char(s, ch);
+      continue;
+    }
+    g_screen[s.cursor_row * kCols + s.cursor_col] = Cell{ch, attr};
+    if (++s.cursor_col >= kCols) new_line();
+  }
   touch();
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/driver/screen_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +16,13 @@ void write_at(int col, int row, int fg, int bg, const char* fmt, ...) {
   char buf[512];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
+  const int length = std::vsnprintf(buf, sizeof buf, fmt, args);
   va_end(args);
   kit::gotoxy(col, row);
   kit::textcolor(fg);
   kit::textbackground(bg);
-  plat::console_write(buf);
+  if (length > 0)
+    plat::console_write(std::string_view(buf, std::min<std::size_t>(length, sizeof buf - 1)));
 }
 
 std::string file_label(const std::string& path, std::size_t width) {
