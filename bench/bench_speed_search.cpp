@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "analysis/trees/least_squares.h"
 #include "analysis/trees/neighbor_joining.h"
 #include "platform/platform.h"
+#include "tests/analysis/search_candidates.h"
 
 namespace {
 
@@ -44,36 +46,8 @@ void setup(int n) {
   d = m;
 }
 
-// Which cluster of b1 is also one of b2 (0: they do not meet).
-int common_code(int b1, int b2) {
-  const int n = number_of_OTU;
-  for (int i = 1; i <= 4; ++i)
-    for (int j = 1; j <= 4; ++j) {
-      bool same = true;
-      for (int k = 0; k < n && same; ++k) same = (branch[b1][k] == i) == (branch[b2][k] == j);
-      if (same) return i;
-    }
-  return 0;
-}
-
-void group_five(int b1, int b2, int c1) {
-  const int n = number_of_OTU;
-  five.assign(n, 0);
-  int x = 0;
-  for (int k = 0; k < n; ++k)
-    if (branch[b1][k] == c1) {
-      five[k] = 3;
-      x = k;
-    }
-  const int lo1 = branch[b1][x] > 2 ? 1 : 3, lo2 = branch[b2][x] > 2 ? 1 : 3;
-  for (int k = 0; k < n; ++k) {
-    if (five[k]) continue;
-    if (branch[b1][k] == lo1) five[k] = 1;
-    if (branch[b1][k] == lo1 + 1) five[k] = 2;
-    if (branch[b2][k] == lo2) five[k] = 4;
-    if (branch[b2][k] == lo2 + 1) five[k] = 5;
-  }
-}
+using searchtest::common_code;
+using searchtest::group_five;
 
 const int8_t* const kTables[10] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10};
 
@@ -165,6 +139,7 @@ void BM_pass_incremental(benchmark::State& state) {
 void BM_pass_direct(benchmark::State& state) {
   setup(static_cast<int>(state.range(0)));
   recompute_y_vector();
+  adopt_ME_averages();  // the split index of this tree, for the repairs
   long count = 0;
   for (auto _ : state) {
     double least = 0;
@@ -174,7 +149,31 @@ void BM_pass_direct(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(least);
   }
+  drop_ME_averages();
   state.counters["candidates"] = static_cast<double>(count);
+}
+
+// The direct pass at sizes where it takes too long to run: the sum over
+// every row costs the same for every candidate, so the first `sample` are
+// timed and the time given is that of all candidates.
+void BM_pass_direct_estimated(benchmark::State& state) {
+  setup(static_cast<int>(state.range(0)));
+  const long sample = state.range(1);
+  recompute_y_vector();
+  adopt_ME_averages();  // the split index of this tree, for the repairs
+  for (auto _ : state) {
+    double spent = 0;
+    long seen = 0;
+    const long count = each_candidate(true, nullptr, [&](int, int) {
+      if (seen++ >= sample) return;
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(direct_D());
+      spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    state.SetIterationTime(spent / static_cast<double>(sample) * static_cast<double>(count));
+    state.counters["candidates"] = static_cast<double>(count);
+  }
+  drop_ME_averages();
 }
 
 void BM_adopt_incremental(benchmark::State& state) {
@@ -265,8 +264,8 @@ void BM_confirm_every_row(benchmark::State& state) {
   drop_ME_averages();
 }
 
-BENCHMARK(BM_confirm_by_groups)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_confirm_every_row)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_confirm_by_groups)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_confirm_every_row)->Arg(50)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_search_pass)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pass_incremental)
     ->Arg(50)
@@ -275,6 +274,12 @@ BENCHMARK(BM_pass_incremental)
     ->Arg(500)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pass_direct)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pass_direct_estimated)
+    ->Args({200, 200})
+    ->Args({500, 40})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_adopt_incremental)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_adopt_direct)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,41 @@
 
 namespace searchtest {
 
+// Which cluster of row b1 is also one of row b2 (0: the rows do not meet).
+inline int common_code(int b1, int b2) {
+  using namespace fen;
+  const int n = number_of_OTU;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) {
+      bool same = true;
+      for (int k = 0; k < n && same; ++k) same = (branch[b1][k] == i) == (branch[b2][k] == j);
+      if (same) return i;
+    }
+  return 0;
+}
+
+// The five groups around two meeting rows into `five`, as change_two reads
+// them: 3 for the cluster c1 they share.
+inline void group_five(int b1, int b2, int c1) {
+  using namespace fen;
+  const int n = number_of_OTU;
+  five.assign(n, 0);
+  int x = 0;
+  for (int k = 0; k < n; ++k)
+    if (branch[b1][k] == c1) {
+      five[k] = 3;
+      x = k;
+    }
+  const int lo1 = branch[b1][x] > 2 ? 1 : 3, lo2 = branch[b2][x] > 2 ? 1 : 3;
+  for (int k = 0; k < n; ++k) {
+    if (five[k]) continue;
+    if (branch[b1][k] == lo1) five[k] = 1;
+    if (branch[b1][k] == lo1 + 1) five[k] = 2;
+    if (branch[b2][k] == lo2) five[k] = 4;
+    if (branch[b2][k] == lo2 + 1) five[k] = 5;
+  }
+}
+
 // `study`(b1, b2) sees each candidate in branch; b2 is -1 at distance 2.
 template <class Study>
 void each_candidate_in_place(Study study) {
@@ -28,13 +63,7 @@ void each_candidate_in_place(Study study) {
   const int8_t* const tables[10] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10};
   for (int b1 = n; b1 < 2 * n - 3; ++b1)
     for (int b2 = b1 + 1; b2 < 2 * n - 3; ++b2) {
-      int c1 = 0;
-      for (int i = 1; i <= 4 && !c1; ++i)
-        for (int j = 1; j <= 4 && !c1; ++j) {
-          bool same = true;
-          for (int k = 0; k < n && same; ++k) same = (branch[b1][k] == i) == (branch[b2][k] == j);
-          if (same) c1 = i;
-        }
+      const int c1 = common_code(b1, b2);
       if (!c1) {
         // The four pairs of interchanges, in the search's order, then back.
         const int swaps[4][2] = {{3, 3}, {3, 4}, {4, 4}, {4, 3}};
@@ -58,21 +87,7 @@ void each_candidate_in_place(Study study) {
         fix_around(b2);
         continue;
       }
-      five.assign(n, 0);
-      int x = 0;
-      for (int k = 0; k < n; ++k)
-        if (branch[b1][k] == c1) {
-          five[k] = 3;
-          x = k;
-        }
-      const int lo1 = branch[b1][x] > 2 ? 1 : 3, lo2 = branch[b2][x] > 2 ? 1 : 3;
-      for (int k = 0; k < n; ++k) {
-        if (five[k]) continue;
-        if (branch[b1][k] == lo1) five[k] = 1;
-        if (branch[b1][k] == lo1 + 1) five[k] = 2;
-        if (branch[b2][k] == lo2) five[k] = 4;
-        if (branch[b2][k] == lo2 + 1) five[k] = 5;
-      }
+      group_five(b1, b2, c1);
       for (const int8_t* t : tables) {
         cases = t;
         change_two(b1, b2, 0);

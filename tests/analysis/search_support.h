@@ -87,6 +87,21 @@ inline std::vector<int> beyond(const std::vector<std::vector<int>>& adj, int n, 
   return out;
 }
 
+// A random tree: leaves put one by one into a random edge.
+inline Edges random_tree(int n, std::mt19937& rng) {
+  Edges e{{0, n}, {1, n}, {2, n}};
+  for (int leaf = 3; leaf < n; ++leaf) {
+    std::uniform_int_distribution<std::size_t> pick(0, e.size() - 1);
+    const std::size_t k = pick(rng);
+    const int w = n + leaf - 2;
+    auto [u, v] = e[k];
+    e[k] = {u, w};
+    e.push_back({w, v});
+    e.push_back({leaf, w});
+  }
+  return e;
+}
+
 // Side codes of the tree into the (allocated) branch matrix; `flip` swaps the
 // codes to give another labelling of the same tree.
 inline void put_tree(int n, const Edges& e, unsigned flip = 0) {

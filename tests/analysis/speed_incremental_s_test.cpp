@@ -20,21 +20,8 @@ namespace fen {
 namespace {
 
 using searchtest::Edges;
+using searchtest::random_tree;
 using Matrix = std::vector<std::vector<double>>;
-
-Edges random_tree(int n, std::mt19937& rng) {
-  Edges e{{0, n}, {1, n}, {2, n}};
-  for (int leaf = 3; leaf < n; ++leaf) {
-    std::uniform_int_distribution<std::size_t> pick(0, e.size() - 1);
-    const std::size_t k = pick(rng);
-    const int w = n + leaf - 2;
-    auto [u, v] = e[k];
-    e[k] = {u, w};
-    e.push_back({w, v});
-    e.push_back({leaf, w});
-  }
-  return e;
-}
 
 Matrix uniform_matrix(int n, std::mt19937& rng) {
   std::uniform_real_distribution<double> u(0.05, 1.5);
