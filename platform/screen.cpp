@@ -114,17 +114,25 @@ uint8_t text_attr() {
 
 void console_write(std::string_view text) {
   // Status lines are written for every tree a search looks at: plain
-  // characters go straight to the cells.
+  // characters go straight to the cells, the cursor kept in locals.
   auto& s = detail::state();
   const uint8_t attr = s.text_attr;
-  for (char c : text) {
-    const uint8_t ch = static_cast<uint8_t>(c);
+  for (std::size_t k = 0; k < text.size();) {
+    const uint8_t ch = static_cast<uint8_t>(text[k]);
     if (ch == '\n' || ch == '\r' || ch == '\b' || ch == '\a' || ch == '\t') {
       put_char(s, ch);
+      ++k;
       continue;
     }
-    g_screen[s.cursor_row * kCols + s.cursor_col] = Cell{ch, attr};
-    if (++s.cursor_col >= kCols) new_line();
+    Cell* line = g_screen + s.cursor_row * kCols;
+    int col = s.cursor_col;
+    for (; k < text.size() && col < kCols; ++k, ++col) {
+      const uint8_t c = static_cast<uint8_t>(text[k]);
+      if (c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t') break;
+      line[col] = Cell{c, attr};
+    }
+    s.cursor_col = col;
+    if (col >= kCols) new_line();
   }
   touch();
 }

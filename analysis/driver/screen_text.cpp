@@ -1,6 +1,7 @@
 #include "analysis/driver/screen_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,16 @@ void write_at(int col, int row, int fg, int bg, const char* fmt, ...) {
   kit::textbackground(bg);
   if (length > 0)
     plat::console_write(std::string_view(buf, std::min<std::size_t>(length, sizeof buf - 1)));
+}
+
+std::string fixed_6(double v) {
+  char buf[400];  // the longest double in fixed notation with six decimals fits
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (r.ec != std::errc()) {
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return buf;
+  }
+  return std::string(buf, r.ptr);
 }
 
 std::string file_label(const std::string& path, std::size_t width) {

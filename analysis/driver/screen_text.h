@@ -20,6 +20,10 @@ enum ScreenColour : int {
 void write_at(int col, int row, int fg, int bg, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 
+// v as printf's "%f" writes it (the search prints two for every tree it
+// looks at, and printf's own conversion is the slow part of that).
+std::string fixed_6(double v);
+
 // The file-name part of a path, its start cut behind "..." when longer than
 // `width`, so a warning about it fits one screen row.
 std::string file_label(const std::string& path, std::size_t width = 40);

@@ -58,7 +58,9 @@ void examined_trees_line() {
 void untested_status_lines() {
   upper_window();
   write_at(4, 9, kLightCyan, kCyan, Study_tree, Dt);
-  write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f,  S(T) = %f       ", D, S_ME);
+  const std::string line =
+      " Difference in S values: " + fixed_6(D) + ",  S(T) = " + fixed_6(S_ME) + "       ";
+  write_at(4, 10, kLightCyan, kCyan, "%s", line.c_str());
   lower_status_window();
   if (number_of_saved_trees == 1)
     write_at(14, 16, kWhite, kLightGray, "  First ME tree was saved               ");

@@ -34,6 +34,12 @@ TEST(Console, WritesWrapsAndScrolls) {
   console_write(std::string(80, 'z'));
   EXPECT_EQ(cursor_row(), 4);
   EXPECT_EQ(cursor_col(), 0);
+  // A line that passes the last column goes on at the start of the next row.
+  set_cursor(78, 5);
+  console_write("12345\tx");
+  EXPECT_EQ(row_text(5).substr(78), "12");
+  EXPECT_EQ(row_text(6).substr(0, 9), "345     x");
+  EXPECT_EQ(cursor_col(), 9);
   // A line break on the last row scrolls everything up by one.
   set_cursor(0, 24);
   console_write("bottom\n");
