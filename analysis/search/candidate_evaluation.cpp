@@ -22,17 +22,6 @@ void upper_window() {
   Done2 = 1;
 }
 
-// Upper triangle of l_y := coefficients of S(candidate) - S(ME).
-void coefficients_of_D() {
-  const int n = number_of_OTU;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
-  ComputeBranches = 0;
-  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) l_y[i][j] -= l_y[j][i];
-}
-
 // 1 when the candidate got a catalogue entry (topo then holds its topology).
 int catalogue_entry() {
   if ((Dt == 2 || Dt == 4) && Save_2_4 == 0) return 0;
@@ -114,7 +103,7 @@ int study_this_tree() {
     got = kDifferenceTested;
   } else {
     take_candidate_delta();
-    if (!coefficients_of_D_by_groups()) coefficients_of_D();
+    if (!coefficients_of_D_by_groups()) difference_over_every_row();
     // Only the test of job 4 needs sD; the other searches never read the file.
     got = difference_and_sd(JobType == 4);
   }

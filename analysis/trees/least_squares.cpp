@@ -78,12 +78,30 @@ float coeff(int OTU1, int OTU2, int current_branch) {
   return coefficients_of(current_branch).table[v][w];
 }
 
-int recompute_y_vector() {
+namespace {
+
+// Upper triangle of l_y := S coefficients of the tree in branch.
+void sum_every_row() {
   const int n = number_of_OTU;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
   ComputeBranches = 0;
   for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
+}
+
+}  // namespace
+
+int difference_over_every_row() {
+  const int n = number_of_OTU;
+  sum_every_row();
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) l_y[i][j] -= l_y[j][i];
+  return 1;
+}
+
+int recompute_y_vector() {
+  const int n = number_of_OTU;
+  sum_every_row();
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       l_y[j][i] = l_y[i][j];

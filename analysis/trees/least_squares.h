@@ -25,6 +25,10 @@ int calculate_l(int current_branch);
 // The one coefficient of d(OTU1, OTU2) in the length of current_branch.
 float coeff(int OTU1, int OTU2, int current_branch);
 
+// Upper triangle of l_y := S coefficients of the tree in branch less the
+// lower triangle (those of the ME tree): the coefficients of D. 1 done.
+int difference_over_every_row();
+
 // S coefficients of the tree in branch into the lower triangle of l_y; the
 // upper triangle is cleared and ComputeBranches left at 0. 1 done.
 int recompute_y_vector();

@@ -43,22 +43,12 @@ void fill_upper(float v) {
     for (int j = i + 1; j < n; ++j) l_y[i][j] = v;
 }
 
-// The candidate's coefficients summed over every row, less the ME tree's.
-void over_every_row() {
-  const int n = number_of_OTU;
-  fill_upper(0.0f);
-  ComputeBranches = 0;
-  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) l_y[i][j] -= l_y[j][i];
-}
-
 // "" when the upper triangle from the changed rows is that of every row.
 std::string compare_with_every_row() {
   fill_upper(std::numeric_limits<float>::quiet_NaN());  // every cell must be written
   if (coefficients_of_D_by_groups() != 1) return "not worked out by groups";
   const std::vector<float> got = upper();
-  over_every_row();
+  difference_over_every_row();
   const std::vector<float> want = upper();
   if (std::memcmp(got.data(), want.data(), got.size() * sizeof(float)) == 0) return "";
   for (std::size_t k = 0; k < got.size(); ++k)
