@@ -9,6 +9,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/variance/covariance.h"
+#include "tests/analysis/variance_test_data.h"
 
 namespace {
 
@@ -31,24 +32,7 @@ void make_data(int n, int L) {
         c = '-';
     }
   }
-  fen::reset_analysis_state();
-  fen::number_of_OTU = static_cast<int16_t>(n);
-  fen::DataType = 2;
-  fen::ExcludeSites = 2;
-  fen::seq_length = L;
-  fen::allocate();
-  fen::seq.clear();
-  for (int site = 0; site < L; ++site) {
-    bool constant = true;
-    for (int i = 1; i < n && constant; ++i)
-      constant = s[i][site] == s[0][site] && s[0][site] != '-';
-    if (constant) continue;
-    std::vector<char> row;
-    for (int i = 0; i < n; ++i) row.push_back(s[i][site]);
-    fen::seq.push_back(row);
-  }
-  fen::number_of_polysites = static_cast<int32_t>(fen::seq.size());
-  fen::seq.emplace_back(static_cast<size_t>(n), '\0');
+  vartest::load(s);
 }
 
 void BM_SaveCovariance(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include "analysis/trees/neighbor_joining.h"
 #include "analysis/variance/covariance.h"
 #include "platform/platform.h"
+#include "tests/analysis/variance_test_data.h"
 
 namespace {
 
@@ -47,23 +48,7 @@ void load_alignment(int n, int L, unsigned seed) {
     for (char& c : s[i])
       if (u(rng) < 0.04) c = bases[base(rng)];
   }
-  fen::reset_analysis_state();
-  fen::number_of_OTU = static_cast<int16_t>(n);
-  fen::DataType = 2;
-  fen::ExcludeSites = 2;
-  fen::seq_length = L;
-  fen::allocate();
-  fen::seq.clear();
-  for (int site = 0; site < L; ++site) {
-    bool constant = true;
-    for (int i = 1; i < n && constant; ++i) constant = s[i][site] == s[0][site];
-    if (constant) continue;
-    std::vector<char> row;
-    for (int i = 0; i < n; ++i) row.push_back(s[i][site]);
-    fen::seq.push_back(row);
-  }
-  fen::number_of_polysites = static_cast<int32_t>(fen::seq.size());
-  fen::seq.emplace_back(static_cast<size_t>(n), '\0');
+  vartest::load(s);
   fen::names.clear();
   for (int i = 0; i < n; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
   fen::Imechko = scratch_folder() + "/bench.SET";

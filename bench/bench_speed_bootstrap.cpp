@@ -20,6 +20,7 @@
 #include "analysis/search/search_control.h"
 #include "analysis/trees/neighbor_joining.h"
 #include "platform/platform.h"
+#include "tests/analysis/variance_test_data.h"
 
 namespace {
 
@@ -30,49 +31,9 @@ constexpr int kOTUs = 50;
 constexpr int kSites = 1000;
 constexpr int32_t kReplications = 1000;
 
-std::vector<std::string> evolved(int n, int sites) {
-  std::mt19937 rng(17);
-  const char bases[] = "ACGT";
-  std::uniform_int_distribution<int> base(0, 3);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::string> pool{std::string(static_cast<size_t>(sites), 'A')};
-  for (char& c : pool[0]) c = bases[base(rng)];
-  auto mutate = [&](std::string s) {
-    const double p = 0.05 * (0.3 + unit(rng));
-    for (char& c : s)
-      if (unit(rng) < p) c = bases[base(rng)];
-    return s;
-  };
-  while (static_cast<int>(pool.size()) < n) {
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    const size_t k = pick(rng);
-    const std::string parent = pool[k];
-    pool[k] = mutate(parent);
-    pool.push_back(mutate(parent));
-  }
-  return pool;
-}
-
 void load(const std::vector<std::string>& otus, const std::string& folder) {
   const int n = static_cast<int>(otus.size());
-  const int L = static_cast<int>(otus[0].size());
-  reset_analysis_state();
-  number_of_OTU = static_cast<int16_t>(n);
-  DataType = 2;
-  ExcludeSites = 2;
-  seq_length = L;
-  allocate();
-  seq.clear();
-  for (int s = 0; s < L; ++s) {
-    bool constant = true;
-    for (int i = 1; i < n && constant; ++i) constant = otus[i][s] == otus[0][s];
-    if (constant) continue;
-    std::vector<char> row;
-    for (int i = 0; i < n; ++i) row.push_back(otus[i][s]);
-    seq.push_back(row);
-  }
-  number_of_polysites = static_cast<int32_t>(seq.size());
-  seq.emplace_back(static_cast<size_t>(n), '\0');
+  vartest::load(otus);
   names.clear();
   for (int i = 0; i < n; ++i) names.push_back("otu" + std::to_string(i + 1));
   Imechko = folder + "/boot.SET";
@@ -105,7 +66,7 @@ void BM_BootstrapBatch(benchmark::State& state) {
     return;
   }
   plat::init_script("");
-  const auto otus = evolved(kOTUs, kSites);
+  const auto otus = vartest::evolved(kOTUs, kSites, 17, 0.05);
   bootstrap_workers = workers;
   int batches = 0;
   for (auto _ : state) {

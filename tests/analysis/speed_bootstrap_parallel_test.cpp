@@ -26,31 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using searchtest::Folder;
 
-// Sequences evolved along a random tree: a root sequence, each branch
-// changing each site with its own probability.
-std::vector<std::string> evolved(int n, int sites, unsigned seed, double rate) {
-  std::mt19937 rng(seed);
-  const char bases[] = "ACGT";
-  std::uniform_int_distribution<int> base(0, 3);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::string> pool{std::string(static_cast<size_t>(sites), 'A')};
-  for (char& c : pool[0]) c = bases[base(rng)];
-  auto mutate = [&](std::string s) {
-    const double p = rate * (0.3 + unit(rng));
-    for (char& c : s)
-      if (unit(rng) < p) c = bases[base(rng)];
-    return s;
-  };
-  while (static_cast<int>(pool.size()) < n) {
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    const size_t k = pick(rng);
-    const std::string parent = pool[k];
-    pool[k] = mutate(parent);
-    pool.push_back(mutate(parent));
-  }
-  return pool;
-}
-
 struct Scenario {
   const char* name;
   int n, sites;
@@ -100,7 +75,7 @@ void empty_folder(const Folder& dir) {
 // is adopted and the next batch starts, the sequence of draws going on.
 Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   empty_folder(dir);
-  vartest::load(evolved(sc.n, sc.sites, sc.data_seed, 0.12));
+  vartest::load(vartest::evolved(sc.n, sc.sites, sc.data_seed, 0.12));
   fen::names.clear();
   for (int i = 0; i < sc.n; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
   fen::Imechko = dir.file("boot.SET");

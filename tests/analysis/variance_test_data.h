@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,31 @@ inline char up(char c) {
 inline bool unknown(char c) {
   c = up(c);
   return c == '-' || c == 'X' || c == 'N' || c == '*' || c == '?';
+}
+
+// Sequences evolved along a random tree: a root sequence, each branch
+// changing each site with its own probability.
+inline std::vector<std::string> evolved(int n, int sites, unsigned seed, double rate) {
+  std::mt19937 rng(seed);
+  const char bases[] = "ACGT";
+  std::uniform_int_distribution<int> base(0, 3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::string> pool{std::string(static_cast<size_t>(sites), 'A')};
+  for (char& c : pool[0]) c = bases[base(rng)];
+  auto mutate = [&](std::string s) {
+    const double p = rate * (0.3 + unit(rng));
+    for (char& c : s)
+      if (unit(rng) < p) c = bases[base(rng)];
+    return s;
+  };
+  while (static_cast<int>(pool.size()) < n) {
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    const size_t k = pick(rng);
+    const std::string parent = pool[k];
+    pool[k] = mutate(parent);
+    pool.push_back(mutate(parent));
+  }
+  return pool;
 }
 
 // Nucleotide alignment, one string per OTU. Only the columns that are not
