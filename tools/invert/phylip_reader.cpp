@@ -115,14 +115,17 @@ int32_t last_number(const Lines& lines) {
   return lines.empty() ? 0 : lines.back().number;
 }
 
+[[noreturn]] void ends_before_all(const Lines& lines, const Header& h, size_t k) {
+  throw BadInput(last_number(lines), "the file ends after " + std::to_string(k) + " of the " +
+                                         std::to_string(h.n) + " sequences declared on line " +
+                                         std::to_string(h.line));
+}
+
 void parse_sequential(const Lines& lines, const Header& h, bool strict, Attempt& t) {
   size_t i = h.next;
   for (size_t k = 0; k < h.n; ++k) {
     i = skip_blank(lines, i);
-    if (i == lines.size())
-      throw BadInput(last_number(lines), "the file ends after " + std::to_string(k) + " of the " +
-                                             std::to_string(h.n) + " sequences declared on line " +
-                                             std::to_string(h.line));
+    if (i == lines.size()) ends_before_all(lines, h, k);
     begin_sequence(t.a, lines[i++], h, strict);
     Sequence& seq = t.a.seqs.back();
     while (seq.sites.size() < h.sites) {
@@ -154,10 +157,7 @@ void parse_interleaved(const Lines& lines, const Header& h, bool strict, Attempt
   size_t i = h.next;
   for (size_t k = 0; k < h.n; ++k) {
     i = skip_blank(lines, i);
-    if (i == lines.size())
-      throw BadInput(last_number(lines), "the file ends after " + std::to_string(k) + " of the " +
-                                             std::to_string(h.n) + " sequences declared on line " +
-                                             std::to_string(h.line));
+    if (i == lines.size()) ends_before_all(lines, h, k);
     begin_sequence(t.a, lines[i++], h, strict);
   }
   auto short_one = [&]() -> Sequence* {
