@@ -17,34 +17,12 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/least_squares.h"
+#include "tests/analysis/temp_folder.h"
 
 namespace fen::treetest {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ftree_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name, const std::string& bytes = "") const {
-    std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fen::test::slurp;
+using fen::test::TempFolder;
 
 inline void start_state(int n) {
   reset_analysis_state();
