@@ -21,35 +21,25 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/least_squares.h"
+#include "tests/analysis/temp_folder.h"
 
 namespace searchtest {
 
 namespace fs = std::filesystem;
 
+// A private folder whose file() only names a file (the search tests look
+// for files the program may or may not write).
 class Folder {
  public:
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "fsearch_XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const { folder_.file(name, bytes); }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  fen::test::TempFolder folder_;
 };
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fen::test::slurp;
 
 // Leaves 0..n-1, inner nodes from n on; edges unordered.
 using Edges = std::vector<std::pair<int, int>>;
