@@ -1,6 +1,5 @@
 #include "analysis/driver/screen_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -17,13 +16,12 @@ void write_at(int col, int row, int fg, int bg, const char* fmt, ...) {
   char buf[512];
   va_list args;
   va_start(args, fmt);
-  const int length = std::vsnprintf(buf, sizeof buf, fmt, args);
+  if (std::vsnprintf(buf, sizeof buf, fmt, args) < 0) buf[0] = '\0';
   va_end(args);
   kit::gotoxy(col, row);
   kit::textcolor(fg);
   kit::textbackground(bg);
-  if (length > 0)
-    plat::console_write(std::string_view(buf, std::min<std::size_t>(length, sizeof buf - 1)));
+  plat::console_write(buf);
 }
 
 std::string fixed_6(double v) {
