@@ -111,13 +111,10 @@ long each_candidate(bool full, const SubtreeAverages* avg, Judge judge) {
 
 double direct_D() {
   const int n = number_of_OTU;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
-  ComputeBranches = 0;
-  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
+  difference_over_every_row();
   double D = 0;
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) D += (l_y[i][j] - l_y[j][i]) * static_cast<double>(d[i][j]);
+    for (int j = i + 1; j < n; ++j) D += l_y[i][j] * static_cast<double>(d[i][j]);
   return D;
 }
 

@@ -187,7 +187,7 @@ int coefficients_of_D_by_groups() {
   lay.rows.resize(E);
   for (int r = 0; r < E; ++r)
     if (!read_row(r, branch[r], lay.rows[r])) return 0;
-  lay.acc.assign(n, 0.0f);
+  lay.acc.resize(n);  // cleared row by row
   for (int i = 0; i < n - 1; ++i) {
     sums_of(i);
     std::vector<float>& row = l_y[i];
