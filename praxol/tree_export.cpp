@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "praxol/utf8_text.h"
 #include "uikit/input.h"
 
 namespace praxol {
@@ -36,17 +37,39 @@ std::string comment(const ReportBranch& b) {
   }
 }
 
-bool write_all(const std::string& path, const char* mode, const std::string& text) {
+bool write_all(const std::string& path, const char* mode, const std::string& text, bool crlf) {
   std::FILE* f = plat::open_file(path, mode);
   if (!f) return false;
-  std::string crlf;
+  std::string bytes;
   for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
+    if (c == '\n' && crlf) bytes += '\r';
+    bytes += c;
   }
-  bool ok = std::fwrite(crlf.data(), 1, crlf.size(), f) == crlf.size();
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (std::fclose(f) != 0) ok = false;
   return ok;
+}
+
+// A page row in UTF-8: the names' cells hold the report's own bytes, the
+// rest code page 437.
+std::string picture_row(const Phylogram& pg, int row) {
+  std::string out, name;
+  auto end_name = [&] {
+    out += name_to_utf8(name);
+    name.clear();
+  };
+  for (int c = 0; c < pg.width; ++c) {
+    const plat::Cell& cell = pg.at(c, row);
+    if (cell.attr == kNameAttr) {
+      name += static_cast<char>(cell.ch);
+      continue;
+    }
+    end_name();
+    out += cp437_text_to_utf8(std::string(1, static_cast<char>(cell.ch ? cell.ch : ' ')));
+  }
+  end_name();
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
 }
 
 }  // namespace
@@ -104,14 +127,14 @@ std::string newick_path(const std::string& report_path) {
 }
 
 bool write_newick(const std::string& path, const std::string& text) {
-  return write_all(path, "wb", text + "\n");
+  return write_all(path, "wb", text + "\n", true);
 }
 
 bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg) {
-  std::string text = title + "\n\n";
-  for (int y = 0; y < pg.height; ++y) text += pg.row_text(y) + "\n";
+  std::string text = name_to_utf8(title) + "\n\n";
+  for (int y = 0; y < pg.height; ++y) text += picture_row(pg, y) + "\n";
   text += "\n";
-  return write_all(path, "ab", text);
+  return write_all(path, "ab", text, false);
 }
 
 }  // namespace praxol

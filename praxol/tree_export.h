@@ -23,8 +23,10 @@ std::string newick_text(const Report& r, const RootPlace& root);
 // The report's path with the extension "nwk".
 std::string newick_path(const std::string& report_path);
 
-// Both write CR LF line ends; false when the file could not be written.
+// CR LF line ends; false when the file could not be written.
 bool write_newick(const std::string& path, const std::string& text);
+// The picture in UTF-8 with LF line ends, after the title (host bytes);
+// false when the file could not be written.
 bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg);
 
 }  // namespace praxol

@@ -131,10 +131,13 @@ TEST(PraxolRun, TableTreeAndFiles) {
   const std::string nwk = read_file(data / "PRIM0000.nwk");
   EXPECT_EQ(nwk.rfind("((Human[&se=0.02,conf=99.96]:0.2,", 0), 0u) << nwk;
   const std::string out = read_file(data / "PRAXOL.OUT");
-  EXPECT_EQ(out.rfind("PRAXOL  " + (data / "PRIM0000.tre").string() + "  NJ  S = 1.300000\r\n", 0),
+  EXPECT_EQ(out.rfind("PRAXOL  " + (data / "PRIM0000.tre").string() + "  NJ  S = 1.300000\n\n", 0),
             0u);
-  EXPECT_NE(out.find(" Root: midpoint of the longest path, Orangutan to Human (0.960000)\r\n"),
+  EXPECT_NE(out.find("\n Root: midpoint of the longest path, Orangutan to Human (0.960000)\n"),
             std::string::npos);
+  EXPECT_NE(out.find("\n                             ┌─────────────────═════ Human  99.96\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find('\r'), std::string::npos);
   // The end: a cleared screen.
   ASSERT_FALSE(r.snaps.empty());
   EXPECT_EQ(r.snaps.back().label, "exit 0");

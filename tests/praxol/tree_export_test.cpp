@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -179,19 +180,44 @@ TEST(NewickExport, FilesBesideTheReportAndInTheCurrentFolder) {
   EXPECT_EQ(nwk.substr(nwk.size() - 3), ";\r\n");
   EXPECT_EQ(nwk.find('\n'), nwk.size() - 1);
 
+  EXPECT_FALSE(write_newick((dir / "no/such/dir/x.nwk").string(), "x;"));
+}
+
+// PRAXOL.OUT is UTF-8 with LF: the drawing's code page 437 as Unicode, a
+// name's UTF-8 kept, a name byte that is no UTF-8 read as code page 437.
+TEST(PictureExport, Utf8WithLineFeeds) {
+  TempDir dir;
+  std::string text = kQuoted;
+  text.replace(text.find("Gorilla"), 7, "G\xC3\xA9rard");  // UTF-8 e-acute
+  text.replace(text.find("O'Brien"), 7, "Na\x8Amu");       // code page 437 e-grave
+  const Report r = parse_report(text);
+  ASSERT_EQ(r.error, 0);
   const Phylogram pg = draw_phylogram(r, midpoint_root(r), 95.0);
   const std::string out = (dir / "PRAXOL.OUT").string();
-  ASSERT_TRUE(append_picture(out, "first", pg));
+  ASSERT_TRUE(append_picture(out, "first \xC3\x85", pg));
   ASSERT_TRUE(append_picture(out, "second", pg));
-  const std::string text = read_file(out);
-  EXPECT_EQ(text.rfind("first\r\n\r\n", 0), 0u);
-  EXPECT_NE(text.find("\r\nsecond\r\n\r\n"), std::string::npos);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
-    }
+  const std::string file = read_file(out);
+  EXPECT_EQ(file.find('\r'), std::string::npos);
+  EXPECT_EQ(file.rfind("first \xC3\x85\n\n", 0), 0u);
+  EXPECT_NE(file.find("\n\nsecond\n\n"), std::string::npos);
+  EXPECT_NE(file.find("Gérard"), std::string::npos);
+  EXPECT_NE(file.find("Naèmu"), std::string::npos);
+  // Every row of the page, its characters mapped one by one.
+  // Every row of the page, its drawing mapped cell by cell, the names as
+  // they should read.
+  for (int y = 0; y < pg.height; ++y) {
+    std::string raw = pg.row_text(y);
+    for (const auto& [from, mark] : {std::pair{"G\xC3\xA9rard", "\x01"}, {"Na\x8Amu", "\x02"}})
+      if (raw.find(from) != std::string::npos) raw.replace(raw.find(from), strlen(from), mark);
+    std::string row = praxol_test::utf8(raw);
+    for (const auto& [mark, to] : {std::pair{'\x01', "Gérard"}, {'\x02', "Naèmu"}})
+      if (row.find(mark) != std::string::npos) row.replace(row.find(mark), 1, to);
+    EXPECT_NE(file.find("\n" + row + "\n"), std::string::npos) << row;
   }
-  EXPECT_FALSE(write_newick((dir / "no/such/dir/x.nwk").string(), "x;"));
+  EXPECT_NE(file.find("─"), std::string::npos);
+  EXPECT_NE(file.find(" ± "), std::string::npos);
+  EXPECT_EQ(file.substr(file.size() - 2), "\n\n");
+  EXPECT_FALSE(append_picture((dir / "no/such/dir/PRAXOL.OUT").string(), "x", pg));
 }
 
 }  // namespace
