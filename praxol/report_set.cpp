@@ -40,9 +40,9 @@ std::string fmt(const char* f, double v) {
 }  // namespace
 
 bool report_stem(const std::string& file_name, std::string& stem, int& serial) {
-  // A report's base name is the data set's stem (made from the data file's
-  // base name by the writer's rule) followed by the serial, so the stem is
-  // whatever stands before the last four digits.
+  // A report's base name is the data file's whole base name (its first
+  // four letters in reports of earlier versions) followed by the serial, so
+  // the stem is whatever stands before the last four digits.
   if (!ends_with_tre(file_name)) return false;
   const std::string base = file_name.substr(0, file_name.size() - 4);
   if (base.size() < 4) return false;

@@ -21,6 +21,7 @@ namespace fen {
 
 namespace {
 
+constexpr char kDeleteReports[] = " Deleting all TRE-files for this set.  OK?";
 constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
 constexpr char kBanner[] =
     "  \aFENLAK   phylogenetic trees by \aMinimum \aEvolution: NJ, least squares, search";
@@ -98,6 +99,12 @@ int distance_matrix_path() {
     clear_to_black();
     return 0;
   }
+  // Reports of a sequence run of the same name (with their standard errors)
+  // are never replaced without asking.
+  if (has_reports()) {
+    if (!kit::Ask(kDeleteReports)) return 1;
+    kill_trees();
+  }
   display_options();
   Dt_2_Done = 0;
   Dt_4_Done = 0;
@@ -130,7 +137,7 @@ int distance_matrix_path() {
 int sequence_path() {
   OnlyMatrix = 0;
   if (!select_file1("*.SET")) return 0;
-  if (!kit::Ask(" Deleting all TRE-files for this set.  OK?")) return 1;
+  if (!kit::Ask(kDeleteReports)) return 1;
   kill_trees();
   if (!read_polysites()) {
     clear_to_black();

@@ -54,17 +54,13 @@ std::size_t name_start(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-// The data file's path cut to the part that every report name begins with.
+// The data file's path without its extension: every report name begins
+// with the whole base name, so CYTB12 and CYTB13 never share reports.
 std::string report_stem() {
   std::string path = Imechko;
   const std::size_t start = name_start(path);
   std::size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && dot >= start) path.resize(dot);
-  const std::size_t b = path.size() - start;
-  if (b >= 4 && b <= 8)
-    path.resize(start + 4);
-  else if (b > 8)
-    path.resize(path.size() - 4);
   return path;
 }
 
@@ -294,22 +290,46 @@ int save_detailed_tree() {
   return written;
 }
 
-int kill_trees() {
+bool is_report_file(const std::string& name, const std::string& base) {
+  if (!same_ignoring_case(name, 0, base) || name.size() < base.size() + 4) return false;
+  for (std::size_t i = base.size(); i < base.size() + 4; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  const std::size_t rest = name.size() - base.size() - 4;
+  for (const std::string ext : {".tre", ".nwk", ".con.nwk"})
+    if (rest == ext.size() && same_ignoring_case(name, base.size() + 4, ext)) return true;
+  return false;
+}
+
+namespace {
+
+// The files of the data set in Imechko that a new analysis starts anew.
+std::vector<std::string> report_files() {
   const std::string stem = report_stem();
-  if (!plat::file_exists(report_name(0))) return 0;
   const std::size_t start = name_start(stem);
   const std::string dir = start == 0 ? plat::current_dir() : stem.substr(0, start - 1);
   const std::string base = stem.substr(start);
-  int deleted = 0;
+  const std::string prefix = dir.empty() || dir == "/" ? "/" : dir + "/";
+  std::vector<std::string> files;
   // Matched here rather than by a wildcard: a '?' or '*' in the data set's
   // own name must not widen the pattern.
-  for (const plat::DirEntry& e : plat::list_dir(dir.empty() ? "/" : dir, "*.*")) {
-    if (e.is_dir || e.name.size() != base.size() + 8) continue;
-    if (!same_ignoring_case(e.name, 0, base) ||
-        !same_ignoring_case(e.name, base.size() + 4, ".tre"))
-      continue;
-    if (plat::remove_file((dir.empty() ? std::string() : dir) + "/" + e.name)) ++deleted;
-  }
+  for (const plat::DirEntry& e : plat::list_dir(dir.empty() ? "/" : dir, "*.*"))
+    if (!e.is_dir && is_report_file(e.name, base)) files.push_back(prefix + e.name);
+  return files;
+}
+
+}  // namespace
+
+int has_reports() {
+  return report_files().empty() ? 0 : 1;
+}
+
+int kill_trees() {
+  if (!plat::file_exists(report_name(0))) return 0;
+  int deleted = 0;
+  for (const std::string& f : report_files())
+    if (plat::remove_file(f)) ++deleted;
+  const std::string table = report_stem() + ".tsv";
+  if (plat::file_exists(table) && plat::remove_file(table)) ++deleted;
   return deleted > 0 ? 1 : 0;
 }
 

@@ -24,9 +24,18 @@ int find_whom(int side, int ancestor);
 // (-1 for an external branch); -1 when no branch matches.
 int find_matching(int& side);
 
-// Deletes the reports of the data set in Imechko (only when report 0000
-// exists). 1 something was deleted, 0 nothing.
+// When report 0000 of the data set in Imechko exists, deletes its reports
+// (the whole base name, four digits, ".tre", case ignored), their Newick
+// twins (".nwk", ".con.nwk") and its summary table (".tsv"). 1 something
+// was deleted, 0 nothing.
 int kill_trees();
+
+// 1 when a report or Newick twin of the data set in Imechko exists.
+int has_reports();
+
+// True when name is base, four digits and ".tre", ".nwk" or ".con.nwk",
+// case ignored.
+bool is_report_file(const std::string& name, const std::string& base);
 
 // The report of the tree in branch from Le, Sd, with_whom, topo, names and
 // the options, lines ending in "\n": what save_detailed_tree writes (with

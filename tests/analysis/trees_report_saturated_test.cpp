@@ -88,7 +88,7 @@ TEST(TreesReportSaturated, WeightOnASaturatedPairShowsQuestionMark) {
     NJTree = 1;
     ASSERT_EQ(save_detailed_tree(), 1);
     const int n = number_of_OTU;
-    const auto lines = branch_lines(slurp(dir.path() + "/SATU0000.tre"), 2 * n - 3);
+    const auto lines = branch_lines(slurp(dir.path() + "/SATUR0000.tre"), 2 * n - 3);
     int unknown = 0;
     for (int b = 0; b < 2 * n - 3; ++b) {
       const bool weighted = coeff(0, 1, b) != 0.0f;

@@ -53,7 +53,7 @@ TEST(TreesReport, WorkedCaseByteForByte) {
   TempFolder dir;
   worked_case(dir.path() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(dir.path() + "/WORK0000.tre"),
+  EXPECT_EQ(slurp(dir.path() + "/WORKED0000.tre"),
             slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
   EXPECT_EQ(number_of_saved_trees, 1);
   EXPECT_FLOAT_EQ(Sum, 6.5f);
@@ -75,12 +75,12 @@ TEST(TreesReport, WorkedCaseByteForByte) {
 // not doubled.
 TEST(TreesReport, EarlierReportIsReplaced) {
   TempFolder dir;
-  dir.file("WORK0000.TRE", "old report");
+  dir.file("WORKED0000.TRE", "old report");
   worked_case(dir.path() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(dir.path() + "/WORK0000.TRE"),
+  EXPECT_EQ(slurp(dir.path() + "/WORKED0000.TRE"),
             slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
-  EXPECT_FALSE(fs::exists(dir.path() + "/WORK0000.tre"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/WORKED0000.tre"));
 }
 
 // A candidate report takes the next serial and leaves S_ME and the lower
@@ -103,7 +103,7 @@ TEST(TreesReport, CandidateTakesTheNextSerialAndKeepsTheMETree) {
   EXPECT_FLOAT_EQ(S_ME, 1.25f);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < i; ++j) EXPECT_EQ(l_y[i][j], lower[i][j]);
-  const std::string text = slurp(dir.path() + "/WORK0001.tre");
+  const std::string text = slurp(dir.path() + "/WORKED0001.tre");
   EXPECT_NE(text.find("Sum of branch lengths: 6.500000\r\n"
                       "D \xF1 sd(D) (Significance) = 0.500000 \xF1 0.250000 (50.000000%: "
                       "Non-significant at 95% level!)\r\n"
@@ -242,18 +242,22 @@ struct NameCase {
   const char* report;
 };
 
+// The whole base name, so data sets sharing their first letters never share
+// reports.
 const NameCase kNames[] = {
-    {"/data/PRIMATES.SET", 0, "/data/PRIM0000.tre"},
-    {"/data/PRIMATES.SET", 1, "/data/PRIM0001.tre"},
+    {"/data/PRIMATES.SET", 0, "/data/PRIMATES0000.tre"},
+    {"/data/PRIMATES.SET", 1, "/data/PRIMATES0001.tre"},
+    {"/data/CYTB12.SET", 0, "/data/CYTB120000.tre"},
+    {"/data/CYTB13.SET", 0, "/data/CYTB130000.tre"},
     {"/data/AB.SET", 0, "/data/AB0000.tre"},
-    {"/data/ABC.SET", 12, "/data/ABC0012.tre"},
     {"/data/ABCD.DIS", 9999, "/data/ABCD9999.tre"},
-    {"/data/LONGNAME.SET", 345, "/data/LONG0345.tre"},
-    {"/data/LONGNAMES.SET", 0, "/data/LONGN0000.tre"},
-    {"/data/primates.aligned.set", 7, "/data/primates.ali0007.tre"},
+    {"/data/aln.fasta", 12, "/data/aln0012.tre"},
+    {"/data/LONGNAMES.SET", 345, "/data/LONGNAMES0345.tre"},
+    {"/data/primates.aligned.set", 7, "/data/primates.aligned0007.tre"},
     {"/run.2024/ab.set", 0, "/run.2024/ab0000.tre"},
-    {"/data/NOEXT", 0, "/data/NOEX0000.tre"},
-    {"PRIMATES.SET", 0, "PRIM0000.tre"},
+    {"/data/NOEXT", 0, "/data/NOEXT0000.tre"},
+    {"/data/MYFA.001", 3, "/data/MYFA0003.tre"},  // the catalogue's extension in Imechko
+    {"PRIMATES.SET", 0, "PRIMATES0000.tre"},
 };
 
 TEST(TreesReport, ReportNameRule) {
@@ -310,27 +314,34 @@ TEST(TreesReport, BrokenBranchMatrixIsRefused) {
 
 TEST(TreesReport, KillTreesDeletesOnlyTheDataSetsReports) {
   TempFolder dir;
-  for (const char* f :
-       {"PRIM0000.tre", "PRIM0001.TRE", "prim0002.tre", "PRIM12.tre", "PRIMX0000.tre",
-        "OTHE0000.tre", "PRIM0000.txt", "PRIMATES.SET", "PRIM000.tre"})
+  for (const char* f : {"CYTB120000.tre", "CYTB120001.TRE", "cytb120002.tre", "CYTB120000.nwk",
+                        "CYTB120001.con.nwk", "CYTB12.tsv", "CYTB1200001.tre", "CYTB12abcd.tre",
+                        "CYTB120000.nwk.bak", "CYTB130000.tre", "CYTB130000.nwk", "CYTB13.tsv",
+                        "CYTB0000.tre", "CYTB12.SET", "CYTB12000.tre", "CYTB120000.txt"})
     dir.file(f, "x");
-  fs::create_directory(dir.path() + "/PRIM0003.tre");
-  Imechko = dir.path() + "/PRIMATES.SET";
+  fs::create_directory(dir.path() + "/CYTB120003.tre");
+  Imechko = dir.path() + "/CYTB12.SET";
+  EXPECT_EQ(has_reports(), 1);
   EXPECT_EQ(kill_trees(), 1);
+  EXPECT_EQ(has_reports(), 0);
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.path()))
     left.insert(e.path().filename().string());
-  EXPECT_EQ(left,
-            (std::set<std::string>{"PRIM12.tre", "PRIMX0000.tre", "OTHE0000.tre", "PRIM0000.txt",
-                                   "PRIMATES.SET", "PRIM000.tre", "PRIM0003.tre"}));
+  // Another data set's files, the old four-letter report, a folder and
+  // names that are no report of this set stay.
+  EXPECT_EQ(left, (std::set<std::string>{"CYTB1200001.tre", "CYTB12abcd.tre", "CYTB120000.nwk.bak",
+                                         "CYTB130000.tre", "CYTB130000.nwk", "CYTB13.tsv",
+                                         "CYTB0000.tre", "CYTB12.SET", "CYTB12000.tre",
+                                         "CYTB120000.txt", "CYTB120003.tre"}));
 }
 
 TEST(TreesReport, KillTreesNeedsReportZero) {
   TempFolder dir;
-  dir.file("PRIM0001.tre", "x");
+  dir.file("PRIMATES0001.tre", "x");
   Imechko = dir.path() + "/PRIMATES.SET";
+  EXPECT_EQ(has_reports(), 1);
   EXPECT_EQ(kill_trees(), 0);
-  EXPECT_TRUE(fs::exists(dir.path() + "/PRIM0001.tre"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/PRIMATES0001.tre"));
   // A wildcard character in the data set's own name widens nothing.
   dir.file("A*0000.tre", "x");
   dir.file("AB0000.tre", "x");
@@ -366,7 +377,7 @@ TEST(TreesReportDeathTest, ReportThatCannotBeCreatedIsReported) {
               testing::ExitedWithCode(7), "");
   const std::string screen = slurp(dir.path() + "/screen.txt");
   EXPECT_NE(screen.find("Could not write the tree report"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("WORK0000.tre"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("WORKED0000.tre"), std::string::npos) << screen;
   // Without a key to acknowledge it the box keeps waiting.
   EXPECT_EXIT(headless_child(dir, "",
                              [&] {
@@ -390,7 +401,7 @@ TEST(TreesReportDeathTest, WarningAboutALongReportNameIsShownWhole) {
               testing::ExitedWithCode(7), "");
   const std::string screen = slurp(dir.path() + "/screen.txt");
   EXPECT_NE(screen.find("Could not write the tree report ..."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("_the_b0000.tre! "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("_the_boxes0000.tre! "), std::string::npos) << screen;
 }
 
 // A branch matrix that is no tree gets no report (its parents cannot be
@@ -405,7 +416,7 @@ TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
                                                                                               : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  EXPECT_FALSE(fs::exists(dir.path() + "/WORK0000.tre"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/WORKED0000.tre"));
   EXPECT_NE(slurp(dir.path() + "/screen.txt").find("Incorrect tree structure"), std::string::npos);
 }
 
@@ -413,7 +424,7 @@ TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
 // so they are refused, the first with a box, the others on the bottom line.
 TEST(TreesReportDeathTest, NoReportPastSerial9999) {
   TempFolder dir;
-  dir.file("WORK1000.tre", "keep");
+  dir.file("WORKED1000.tre", "keep");
   EXPECT_EXIT(headless_child(dir, "snap box Enter snap later Enter",
                              [&] {
                                worked_case(dir.path() + "/WORKED.DIS");
@@ -426,12 +437,12 @@ TEST(TreesReportDeathTest, NoReportPastSerial9999) {
                                return a == 1 && b == 0 && c == 0 ? 7 : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  EXPECT_TRUE(fs::exists(dir.path() + "/WORK9999.tre"));
-  EXPECT_EQ(slurp(dir.path() + "/WORK1000.tre"), "keep");
+  EXPECT_TRUE(fs::exists(dir.path() + "/WORKED9999.tre"));
+  EXPECT_EQ(slurp(dir.path() + "/WORKED1000.tre"), "keep");
   std::set<std::string> reports;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.path().extension() == ".tre") reports.insert(e.path().filename().string());
-  EXPECT_EQ(reports, (std::set<std::string>{"WORK1000.tre", "WORK9999.tre"}));
+  EXPECT_EQ(reports, (std::set<std::string>{"WORKED1000.tre", "WORKED9999.tre"}));
   const std::string screen = slurp(dir.path() + "/screen.txt");
   EXPECT_NE(screen.find("Report numbers 0000-9999 are used up"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Trees not reported (report numbers used up): 2"), std::string::npos)

@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace praxol {
 namespace {
 
 const std::string kSet = std::string(VX_FIXTURES) + "/praxol/set";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 TEST(ReportSet, StemIsTheNameBeforeTheSerial) {
   struct Case {
@@ -18,13 +28,16 @@ TEST(ReportSet, StemIsTheNameBeforeTheSerial) {
     const char* stem;
     int serial;
   };
-  // Stems as the writer makes them: AB (short base name), PRIM (first four
-  // of PRIMATES), PRIMATESX less its last four (PRIMA).
+  // The stem is the base name less its four digits: the whole data set's
+  // name as the writer makes it now (CYTB12), and the four letters an
+  // earlier writer kept (PRIM), so old reports still open.
   const Case cases[] = {
       {"PRIM0003.tre", true, "PRIM", 3},      {"AB0012.TRE", true, "AB", 12},
       {"PRIMA9999.tre", true, "PRIMA", 9999}, {"0000.tre", true, "", 0},
-      {"PRIM000.tre", false, "", 0},          {"PRIMX001.tre", false, "", 0},
-      {"PRIM0001.nwk", false, "", 0},         {"PRIM0001.tre.bak", false, "", 0},
+      {"CYTB120000.tre", true, "CYTB12", 0},  {"CYTB130042.tre", true, "CYTB13", 42},
+      {"aln0001.tre", true, "aln", 1},        {"PRIM000.tre", false, "", 0},
+      {"PRIMX001.tre", false, "", 0},         {"PRIM0001.nwk", false, "", 0},
+      {"PRIM0001.tre.bak", false, "", 0},
   };
   for (const Case& c : cases) {
     std::string stem;
@@ -73,6 +86,23 @@ TEST(ReportSet, TableOfAFolderOfReports) {
   EXPECT_EQ(smallest_sum_rows(set), (std::vector<int>{1, 7}));
   EXPECT_EQ(table_order(set, true), (std::vector<int>{1, 3, 5, 0, 7, 2, 4, 6}));
   EXPECT_EQ(table_order(set, false), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// Data sets whose names share their first letters are tables of their own.
+TEST(ReportSet, DataSetsSharingTheirFirstLettersStayApart) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "report_set_XXXXXX").string();
+  const fs::path dir = mkdtemp(tmpl.data());
+  const std::string report = read_file(kSet + "/PRIM0000.tre");
+  for (const char* f : {"CYTB120000.tre", "CYTB120001.tre", "CYTB130000.tre", "CYTB0000.tre"})
+    std::ofstream(dir / f, std::ios::binary) << report;
+  const ReportSet set = load_report_set((dir / "CYTB120001.tre").string());
+  EXPECT_EQ(set.stem, "CYTB12");
+  ASSERT_EQ(set.rows.size(), 2u);
+  EXPECT_EQ(set.rows[0].file, "CYTB120000.tre");
+  EXPECT_EQ(set.rows[1].file, "CYTB120001.tre");
+  EXPECT_EQ(load_report_set((dir / "CYTB0000.tre").string()).rows.size(), 1u);
+  fs::remove_all(dir);
 }
 
 TEST(ReportSet, CorrectionShortNames) {
