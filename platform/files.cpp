@@ -1,12 +1,15 @@
 // Files as the Parts see them: DOS wildcards and names that ignore case.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -122,6 +125,9 @@ std::vector<DirEntry> list_dir(const std::string& dir, const std::string& patter
     struct stat st;
     std::string full = base + (base.back() == '/' ? "" : "/") + name;
     if (::stat(full.c_str(), &st) == 0) {
+      // A FIFO or a device is no data file; a dangling link stays, so that
+      // choosing it tells the user it cannot be opened.
+      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
       entry.is_dir = S_ISDIR(st.st_mode);
       entry.size = static_cast<uint64_t>(st.st_size);
       entry.mtime = st.st_mtime;
@@ -165,7 +171,23 @@ std::string resolve_path(const std::string& path) {
 }
 
 std::FILE* open_file(const std::string& path, const char* mode) {
-  return std::fopen(resolve_path(path).c_str(), mode);
+  const std::string real = resolve_path(path);
+  if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(real.c_str(), mode);
+  // Data come only from regular files: opening a FIFO or a device would wait
+  // for a writer forever or read without end.
+  int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
 }
 
 bool file_exists(const std::string& path) {

@@ -43,6 +43,14 @@ bool take_option(const char* arg, detail::Options& o) {
   return false;
 }
 
+// The picker changes the current folder: a relative script or screen file
+// named at start must stay the one beside the starting folder.
+void anchor(std::string& path) {
+  if (path.empty() || path == "-" || path[0] == '/') return;
+  char here[4096];
+  if (::getcwd(here, sizeof here)) path = std::string(here) + "/" + path;
+}
+
 bool no_color() {
   const char* v = std::getenv("NO_COLOR");
   return v && *v;
@@ -83,6 +91,10 @@ void init(int& argc, char** argv) {
     if (!take_option(argv[i], s.opt)) argv[out++] = argv[i];
   for (int i = out; i < argc; ++i) argv[i] = nullptr;
   argc = out;
+  anchor(s.opt.keys);
+  anchor(s.opt.screen);
+  anchor(s.opt.child_keys);
+  ignore_file_size_signal();
 
   detail::drives_start();
   s.video_mode = no_color() ? 7 : 3;
@@ -111,6 +123,7 @@ bool init_script(const std::string& script_text) {
   s.headless = true;
   s.script = KeyScript{std::move(items)};
   if (!s.initialised) {
+    ignore_file_size_signal();
     detail::drives_start();
     s.video_mode = no_color() ? 7 : 3;
     s.initialised = true;

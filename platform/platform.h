@@ -172,6 +172,46 @@ std::string drive_root(int drive);
 std::string drive_dir(int drive);            // the drive's own current directory
 int drive_of_path(const std::string& path);  // the drive whose root holds it, or -1
 
+// ---- whole files and appended lines ----------------------------------------
+
+// A file written whole or not at all: the bytes go to a temporary with a
+// short hidden name in the same folder, which finish_file renames over the
+// final name once everything is written and closed. Until then the old file
+// (if any) stays as it was; a symbolic link of that name is replaced, never
+// written through.
+struct FileWrite {
+  int fd = -1;
+  std::string path;  // the final name (an existing file's case kept)
+  std::string temp;
+  int error = 0;  // the first errno seen
+  std::string buffer;
+};
+
+// Creates the temporary. False, with *why ("Cannot write PATH: reason"), when
+// it cannot be made.
+bool begin_file(FileWrite& w, const std::string& path, std::string* why);
+// Queues bytes; they are written in large pieces, and the first failure is
+// kept for finish_file.
+void write_part(FileWrite& w, std::string_view bytes);
+// Writes the rest, syncs the data to the disk (when sync), closes and renames.
+// On any failure the temporary is removed, the old file left alone, and *why
+// names the file and the reason.
+bool finish_file(FileWrite& w, std::string* why, bool sync = true);
+// Removes the temporary, leaving the final name alone.
+void abandon_file(FileWrite& w);
+// begin_file, write_part and finish_file in one.
+bool write_whole_file(const std::string& path, std::string_view bytes, std::string* why,
+                      bool sync = true);
+
+// Appends whole lines with one write, creating the file when needed. A write
+// that fails half-way is taken back. False, with *why, on any failure.
+bool append_lines(const std::string& path, std::string_view lines, std::string* why);
+
+// From now on a write past the file-size limit fails (and is reported)
+// instead of the signal ending the program. init does this for every
+// program on the platform.
+void ignore_file_size_signal();
+
 // ---- programs ------------------------------------------------------------
 
 std::string program_dir();  // directory of the running executable

@@ -16,6 +16,7 @@ namespace {
 // Each test runs in a process of its own; both start the layer the same way.
 struct Start {
   fs::path dir;
+  std::string start_dir;
   std::vector<std::string> args;
   std::vector<char*> argv;
   int argc = 0;
@@ -24,6 +25,7 @@ struct Start {
 Start& start() {
   static Start* s = [] {
     auto* st = new Start;
+    st->start_dir = fs::current_path().string();
     st->dir = fs::temp_directory_path() / ("plat_opts_" + std::to_string(getpid()));
     fs::remove_all(st->dir);
     fs::create_directories(st->dir / "sub");
@@ -128,7 +130,10 @@ TEST(Programs, FoundBesideTheProgramInTheFolderAndOnPath) {
   std::ifstream in(dir / "args.txt");
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "a b c --keys=kid --screen-attrs --no-mouse --drive=d:" + opts.string() +
+  // The child's script named relatively at start is the one of the starting
+  // folder, though the current folder has changed since.
+  EXPECT_EQ(line, "a b c --keys=" + start().start_dir +
+                      "/kid --screen-attrs --no-mouse --drive=d:" + opts.string() +
                       " --drive=A:" + (opts / "no_such_diskette").string());
   // An ordinary command gets exactly its arguments.
   EXPECT_EQ(run_command("other.exe", {"x"}), 7);
