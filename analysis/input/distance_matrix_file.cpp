@@ -175,22 +175,31 @@ int read_distance() {
   return 0;
 }
 
-bool write_distance_to(std::FILE* out) {
+std::string distance_text() {
   const int n = number_of_OTU;
-  std::fprintf(out, "%s\r\n", name_set.c_str());
-  std::fprintf(out, "%d, %d,\r\n", n, static_cast<int>(seq_length));
-  for (int i = 0; i < n; ++i)
-    std::fprintf(out, "%s\r\n", i < static_cast<int>(names.size()) ? names[i].c_str() : "");
+  std::string out = name_set + "\r\n";
+  out += std::to_string(n) + ", " + std::to_string(static_cast<int>(seq_length)) + ",\r\n";
+  for (int i = 0; i < n; ++i) {
+    if (i < static_cast<int>(names.size())) out += names[i];
+    out += "\r\n";
+  }
+  char value[64];
   for (int i = 1; i < n; ++i) {
     for (int j = 0; j < i; ++j) {
       float v = d[i][j];
       // Saturated pairs already hold 1.0; nothing else may carry a NaN out.
       if (!std::isfinite(v)) v = 1.0f;
-      std::fprintf(out, " %f,", static_cast<double>(v));
+      std::snprintf(value, sizeof value, " %f,", static_cast<double>(v));
+      out += value;
     }
-    std::fputs("\r\n", out);
+    out += "\r\n";
   }
-  return !std::ferror(out);
+  return out;
+}
+
+bool write_distance_to(std::FILE* out) {
+  const std::string text = distance_text();
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && !std::ferror(out);
 }
 
 int ask_save_distance() {
@@ -199,14 +208,14 @@ int ask_save_distance() {
     return 0;
   }
   std::string name = matrix_file_name();
-  std::FILE* out = plat::open_file(name, "wb");
-  if (!out) {
+  // Whole or not at all: a failure keeps the matrix saved before.
+  plat::FileWrite w;
+  if (!plat::begin_file(w, name, nullptr)) {
     warn_about_file(" Cannot create ", name, "! ");
     return 0;
   }
-  bool ok = write_distance_to(out);
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok) {
+  plat::write_part(w, distance_text());
+  if (!plat::finish_file(w, nullptr)) {
     warn_about_file(" Cannot write ", name, "! ");
     return 0;
   }

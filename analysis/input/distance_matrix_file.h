@@ -46,5 +46,7 @@ MatrixRead read_distance_from(std::FILE* in);
 
 // The layout of a saved matrix, CR LF line ends. False on a write error.
 bool write_distance_to(std::FILE* out);
+// The same text, for a whole-file write.
+std::string distance_text();
 
 }  // namespace fen

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/driver/screen_text.h"
 #include "analysis/trees/canonical_topology.h"
 #include "platform/platform.h"
 #include "uikit/input.h"
@@ -12,6 +13,8 @@ namespace fen {
 ChMatrix topo_ME;
 
 namespace {
+
+bool catalogue_failure_told = false;
 
 void close_top() {
   if (TOP) std::fclose(TOP);
@@ -35,15 +38,20 @@ int shared_rows() {
   return c;
 }
 
-}  // namespace
-
-std::FILE* open_file_for_d_t(int d_t, const char* atr) {
+// Puts the name of class d_t's file in Imechko.
+void name_class_file(int d_t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%3d", d_t);
   for (int i = 0; i < 3 && buf[i]; ++i)
     if (buf[i] == ' ') buf[i] = '0';
   ext = buf;
   kit::filnam(Imechko, ext);
+}
+
+}  // namespace
+
+std::FILE* open_file_for_d_t(int d_t, const char* atr) {
+  name_class_file(d_t);
   // Binary: the lines carry their own CR LF, and read_int skips the CR.
   const char* mode = (atr && atr[0] == 'a') ? "ab" : "rb";
   TOP = plat::open_file(Imechko, mode);
@@ -52,7 +60,6 @@ std::FILE* open_file_for_d_t(int d_t, const char* atr) {
 
 void store_topo(int d_t) {
   if (d_t == 0) topo_ME = topo;  // the reference survives a lost class-0 file
-  if (!open_file_for_d_t(d_t, "a")) return;
   const int rows = number_of_OTU - 3;
   std::string line;
   line.reserve(static_cast<size_t>(rows) * (2 * number_of_OTU + 2) + 2);
@@ -64,8 +71,13 @@ void store_topo(int d_t) {
     line += "  ";
   }
   line += "\r\n";
-  std::fwrite(line.data(), 1, line.size(), TOP);
   close_top();
+  name_class_file(d_t);
+  // One write per record: a run killed here never leaves half a topology.
+  if (plat::append_lines(Imechko, line, nullptr) || catalogue_failure_told) return;
+  // Once per run: a search on a full disk would otherwise stop at every tree.
+  catalogue_failure_told = true;
+  warn_about_file(" Cannot write the catalogue of trees ", Imechko, "! ");
 }
 
 int read_topo() {

@@ -45,21 +45,20 @@ bool plausible_tree(const ChMatrix& m) {
 int write_TT(int type) {
   const int n = number_of_OTU;
   const std::string name = topology_file_name(type);
-  std::FILE* f = plat::open_file(name, "wb");
-  if (!f) return 0;
-  std::string line;
+  std::string text;
+  text.reserve(static_cast<std::size_t>(2 * n - 3) * (2 * n + 2));
   for (int r = 0; r < 2 * n - 3; ++r) {
-    line.clear();
     for (int i = 0; i < n; ++i) {
-      line += ' ';
-      line += std::to_string(branch[r][i]);
+      text += ' ';
+      text += std::to_string(branch[r][i]);
     }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
+    text += "\r\n";
   }
-  bool ok = !std::ferror(f);
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 1 : 0;
+  // Whole or not at all: a run killed here keeps the tree saved before.
+  if (plat::write_whole_file(name, text, nullptr)) return 1;
+  const std::string before = " Cannot save the tree in ", after = "! ";
+  kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);
+  return 0;
 }
 
 int read_TT(int type) {

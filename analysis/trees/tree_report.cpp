@@ -116,18 +116,15 @@ void append_status(std::string& out) {
 }
 
 // Text lines end with CR LF in every file of the package.
+// Written whole or not at all: an interrupted run leaves the old report.
 bool write_text_file(const std::string& path, const std::string& text) {
-  std::FILE* f = plat::open_file(path, "wb");
-  if (!f) return false;
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 16);
   for (char c : text) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
-  bool ok = std::fwrite(crlf.data(), 1, crlf.size(), f) == crlf.size();
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  return plat::write_whole_file(path, crlf, nullptr);
 }
 
 // Serials have four digits: a report past 9999 would take an earlier one's

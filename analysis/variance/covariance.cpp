@@ -53,18 +53,17 @@ void put_le_float(std::vector<unsigned char>& out, float v) {
   for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(bits >> (8 * b)));
 }
 
-// Buffered writer of little-endian singles; remembers any write error.
+// Buffered writer of little-endian singles; the file keeps any write error.
 struct FloatWriter {
-  std::FILE* f;
+  plat::FileWrite& f;
   std::vector<unsigned char> buf;
-  bool ok = true;
-  explicit FloatWriter(std::FILE* file) : f(file) { buf.reserve(1 << 16); }
+  explicit FloatWriter(plat::FileWrite& file) : f(file) { buf.reserve(1 << 16); }
   void put(float v) {
     put_le_float(buf, v);
     if (buf.size() >= (1 << 16)) flush();
   }
   void flush() {
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) ok = false;
+    plat::write_part(f, std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
     buf.clear();
   }
 };
@@ -124,10 +123,12 @@ std::string absolute_name(const std::string& name) {
   return plat::current_dir() + "/" + name;
 }
 
+// Made afresh under a temporary name and renamed: never written through a
+// link planted in its place, and a run killed meanwhile leaves no half file.
 bool write_scratch_file(const std::string& path) {
   const int n = number_of_OTU;
-  std::FILE* f = plat::open_file(path, "wb");
-  if (!f) return false;
+  plat::FileWrite f;
+  if (!plat::begin_file(f, path, nullptr)) return false;
   FloatWriter out(f);
   if (VarType == 2) {
     PairSites sites(n);
@@ -164,9 +165,8 @@ bool write_scratch_file(const std::string& path) {
       }
   }
   out.flush();
-  bool ok = out.ok;
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  // Rebuilt by every run that needs it: not worth a wait for the disk.
+  return plat::finish_file(f, nullptr, false);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -64,14 +66,6 @@ TEST(TreesTopologyFiles, MissingFileLeavesBranchUnchanged) {
   EXPECT_EQ(treetest::branch_rows(), kTree);
 }
 
-TEST(TreesTopologyFiles, FileThatCannotBeCreated) {
-  TempFolder dir;
-  start_state(5);
-  Imechko = dir.path() + "/no/such/folder/PRIMATES.SET";
-  put_branch(kTree);
-  EXPECT_EQ(write_ME(), 0);
-}
-
 // A file of another data set with the same n is read without complaint.
 TEST(TreesTopologyFiles, SameSizeFromAnotherDataSetIsRead) {
   TempFolder dir;
@@ -120,6 +114,37 @@ TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
                 testing::ExitedWithCode(7), "")
         << text;
     EXPECT_NE(slurp(dir.path() + "/screen.txt").find("PRIMATES.ME"), std::string::npos);
+  }
+}
+
+// A save that fails says which file, and the tree saved before stays whole:
+// in a folder that does not exist, and past a file-size limit (which the
+// screen file meets too, so that case is judged by the files alone).
+TEST(TreesTopologyFilesDeathTest, AFailedSaveIsToldAndKeepsTheOldTree) {
+  for (bool limited : {false, true}) {
+    TempFolder dir;
+    dir.file("PRIMATES.ME", " 1 2 3\r\n");
+    const std::string folder = limited ? "" : "/no/such/folder";
+    EXPECT_EXIT(headless_child(dir, "snap box Enter",
+                               [&] {
+                                 rlimit small{16, RLIM_INFINITY};
+                                 if (limited) setrlimit(RLIMIT_FSIZE, &small);
+                                 start_state(5);
+                                 Imechko = dir.path() + folder + "/PRIMATES.SET";
+                                 put_branch(kTree);
+                                 return write_ME() == 0 ? 7 : 8;
+                               }),
+                testing::ExitedWithCode(7), "")
+        << limited;
+    if (!limited) {
+      const std::string screen = slurp(dir.path() + "/screen.txt");
+      EXPECT_NE(screen.find("Cannot save the tree in PRIMATES.ME! "), std::string::npos) << screen;
+    }
+    EXPECT_EQ(slurp(dir.path() + "/PRIMATES.ME"), " 1 2 3\r\n");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"PRIMATES.ME", "keys.txt", "screen.txt"}));
   }
 }
 

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -270,6 +272,49 @@ TEST(Invert, NewSiteFileTakesTheExtensionPos) {
   ASSERT_EQ(convert(dir.path / "run.2024" / "cytb.aligned.set").status, 0);
   EXPECT_EQ(names_in(dir.path / "run.2024"),
             (std::set<std::string>{"cytb.aligned.set", "cytb.aligned.POS"}));
+}
+
+// Names up to the 255 bytes a folder allows convert; the site file replaces
+// a link of its name instead of writing into the link's target; a failed
+// write (past a file-size limit) is told and keeps the site file before it.
+TEST(Invert, SiteFileIsWrittenWholeUnderAnyLegalName) {
+  for (size_t length : {244u, 251u}) {
+    TempDir dir;
+    const std::string base(length, 'L');
+    fs::copy_file(kFixtures + "aln.fasta", dir.path / (base + ".SET"));
+    Outcome r = convert(dir.path / (base + ".SET"));
+    ASSERT_EQ(r.status, 0) << length << r.err;
+    EXPECT_EQ(body(read_file(dir.path / (base + ".POS"))),
+              read_file(kFixtures + "expected_body.POS"));
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{base + ".SET", base + ".POS"}));
+  }
+  TempDir dir;
+  // Sites enough for a site file above the limit of 1 KiB set below.
+  std::string fasta;
+  for (int k = 0; k < 4; ++k) {
+    fasta += ">s" + std::to_string(k) + "\n";
+    for (int i = 0; i < 400; ++i) fasta += "ACGT"[(i * (k + 1) / 7) % 4];
+    fasta += "\n";
+  }
+  write_file(dir.path / "X.SET", fasta);
+  write_file(dir.path / "elsewhere", "precious");
+  fs::create_symlink(dir.path / "elsewhere", dir.path / "X.POS");
+  ASSERT_EQ(convert(dir.path / "X.SET").status, 0);
+  EXPECT_EQ(read_file(dir.path / "elsewhere"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir.path / "X.POS"));
+  ASSERT_GT(fs::file_size(dir.path / "X.POS"), 1024u);
+  const std::string prog = std::string(VX_BIN) + "/invert";
+  const std::string cmd = "ulimit -f 1; '" + prog + "' '" + (dir.path / "X.SET").string() +
+                          "' 2>'" + (dir.path / "err").string() + "'";
+  int s = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 1) << s;
+  const std::string err = read_file(dir.path / "err");
+  EXPECT_NE(err.find("X.POS: cannot write it: " + std::string(std::strerror(EFBIG))),
+            std::string::npos)
+      << err;
+  // The old site file does not match the set any more: it goes, as after
+  // any failed conversion, and no temporary stays.
+  EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"X.SET", "elsewhere", "err"}));
 }
 
 TEST(Invert, ExtensionRule) {

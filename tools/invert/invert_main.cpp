@@ -2,6 +2,7 @@
 // into the site file FILE.POS that fenlak reads.
 #include <iostream>
 
+#include "platform/platform.h"
 #include "tools/invert/alignment.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     std::cerr << "usage: invert FILE\n";
     return 2;
   }
+  plat::ignore_file_size_signal();
   return invert::convert_file(argv[1], std::cerr);
 }

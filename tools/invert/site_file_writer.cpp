@@ -1,9 +1,6 @@
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "tools/invert/alignment.h"
 
 namespace invert {
@@ -33,34 +30,14 @@ std::string site_file_text(const Alignment& a, const std::string& title) {
 }
 
 bool write_atomically(const std::string& path, const std::string& text, std::string& why) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp;
-  std::FILE* f = nullptr;
-  for (int k = 0; k < 100 && !f; ++k) {
-    // Hidden, so a file picker opened meanwhile does not list it.
-    tmp = dir + "." + name + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(k);
-    f = std::fopen(tmp.c_str(), "wbx");  // never reuse a file someone else made
-    if (!f && errno != EEXIST) break;
-  }
-  if (!f) {
-    why = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+  plat::FileWrite w;
+  if (!plat::begin_file(w, path, nullptr)) {
+    why = std::string("cannot create a temporary file beside it: ") + std::strerror(w.error);
     return false;
   }
-  int err = 0;
-  if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) err = errno ? errno : EIO;
-  if (std::fflush(f) != 0 && !err) err = errno;
-  if (fsync(fileno(f)) != 0 && !err) err = errno;
-  if (std::fclose(f) != 0 && !err) err = errno;
-  if (err) {
-    why = std::string("cannot write it: ") + std::strerror(err);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    why = std::string("cannot put it in place: ") + std::strerror(errno);
-    std::remove(tmp.c_str());
+  plat::write_part(w, text);
+  if (!plat::finish_file(w, nullptr)) {
+    why = std::string("cannot write it: ") + std::strerror(w.error);
     return false;
   }
   return true;
