@@ -10,6 +10,7 @@ namespace fen {
 int16_t number_of_OTU = 0;
 int32_t seq_length = 0;
 int32_t number_of_polysites = 0;
+int64_t base_count[4] = {0, 0, 0, 0};
 
 std::vector<std::string> names;
 SeqMatrix seq;
@@ -171,6 +172,7 @@ void reset_analysis_state() {
   deallocate();
   number_of_OTU = 0;
   seq_length = number_of_polysites = 0;
+  for (int64_t& c : base_count) c = 0;
   name_set.clear();
   Imechko.clear();
   ext.clear();

@@ -19,6 +19,9 @@ using SeqMatrix = std::vector<std::vector<char>>;
 extern int16_t number_of_OTU;  // n
 extern int32_t seq_length;     // L, after site exclusion (wider than 16 bits: long alignments)
 extern int32_t number_of_polysites;  // P, sites stored in seq
+// A, C, G and T/U counted over every retained site of every sequence
+// (constant sites too, which are not stored): the base frequencies.
+extern int64_t base_count[4];
 
 // ---- input data ----
 extern std::vector<std::string> names;  // n names, at most 79 characters; empty = not read
@@ -63,7 +66,7 @@ extern std::vector<float> rowsum;
 extern int16_t JobType;
 extern int16_t DataType;      // 1 protein, 2 nucleotide
 extern int16_t ExcludeSites;  // 1 whole set, 2 pair by pair
-extern int16_t DistanceType;  // 1..5
+extern int16_t DistanceType;  // 1..9 (6..9 nucleotides only)
 extern float Const;
 extern float Gamma;
 extern int16_t VarType;  // 1 rough, 2 full file, 3 on demand, 4 none

@@ -8,6 +8,7 @@
 #include "analysis/driver/called_routines.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/input/correction_names.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/input/site_reader.h"
@@ -223,8 +224,8 @@ void display_options() {
   else
     write_at(8, 4, kWhite, kLightGray, " %d sequences. %d sites are polymorphic (out of %d). ",
              number_of_OTU, static_cast<int>(number_of_polysites), static_cast<int>(seq_length));
-  if (!OnlyMatrix && DistanceType >= 1 && DistanceType <= 5)
-    write_at(8, 5, kWhite, kLightGray, " Correction type: %s \n", Type.text[DistanceType - 1]);
+  if (!OnlyMatrix && DistanceType >= 1 && DistanceType <= kLastCorrection)
+    write_at(8, 5, kWhite, kLightGray, " Correction type: %s \n", correction_text().c_str());
 }
 
 int make_NJ() {

@@ -1,11 +1,13 @@
 #include "analysis/driver/option_dialogs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/input/correction_names.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
 
@@ -54,6 +56,17 @@ kit::MEN Type = {15,
                   " Jukes & Cantor's (1969) model", " Kimura's (1980) two-parameter model",
                   " Gamma Poisson correction", nullptr},
                  1};
+
+// Nucleotide data are offered the corrections that need bases after the five.
+kit::MEN NucleotideType = {
+    15,
+    8,
+    3,
+    " Please, select one of the correction types: ",
+    {kCorrectionNames[0].text, kCorrectionNames[1].text, kCorrectionNames[2].text,
+     kCorrectionNames[3].text, kCorrectionNames[4].text, kCorrectionNames[5].text,
+     kCorrectionNames[6].text, kCorrectionNames[7].text, kCorrectionNames[8].text, nullptr},
+    1};
 
 kit::MEN Strategy = {3,
                      8,
@@ -173,13 +186,25 @@ int ask_ambiguous() {
 }
 
 int ask_distance() {
-  int r = kit::Menu(&Type);
-  DistanceType = static_cast<int16_t>(r >= 1 && r <= 5 ? r : 1);
-  if (DistanceType == 5)
-    ask_gamma();
-  else
-    Const = DistanceType == 2 ? 1.0f : 0.75f;
+  const int last = DataType == 2 ? kLastCorrection : 5;
+  int r = kit::Menu(DataType == 2 ? &NucleotideType : &Type);
+  DistanceType = static_cast<int16_t>(r >= 1 && r <= last ? r : 1);
+  if (correction_name(DistanceType)->asks_gamma) ask_gamma();
+  // The gamma Poisson correction keeps the Const it finds.
+  if (DistanceType != 5) Const = DistanceType == 2 ? 1.0f : 0.75f;
   return r;
+}
+
+std::string correction_text() {
+  const CorrectionName* c = correction_name(DistanceType);
+  if (!c) return "";
+  std::string text = c->text;
+  if (c->reports_gamma) {
+    char a[48];
+    std::snprintf(a, sizeof a, " (a = %.2f)", static_cast<double>(Gamma));
+    text += a;
+  }
+  return text;
 }
 
 int ask_search_strategy() {

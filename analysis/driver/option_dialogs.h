@@ -2,6 +2,8 @@
 // choice into the option variables.
 #pragma once
 
+#include <string>
+
 #include "uikit/menu.h"
 
 namespace fen {
@@ -10,7 +12,8 @@ extern kit::MEN Job;
 extern kit::MEN WhatSave;
 extern kit::MEN DataTypes;
 extern kit::MEN SiteExclusion;
-extern kit::MEN Type;
+extern kit::MEN Type;            // the corrections offered for protein data
+extern kit::MEN NucleotideType;  // those offered for nucleotide data
 extern kit::MEN Strategy;
 extern kit::MEN Sign;
 extern kit::MEN RepNum;
@@ -20,10 +23,14 @@ extern kit::MEN BootsScale;
 // and sets the option variables; Escape gives the default.
 int ask_saving();           // SaveTree
 int ask_ambiguous();        // ExcludeSites
-int ask_distance();         // DistanceType, Const, Gamma
+int ask_distance();         // DistanceType, Const, Gamma (menu by DataType)
 int ask_search_strategy();  // Search_Strategy, Save_2_4
 int ask_significance();     // Significance
 int ask_bootstrap();        // Scale, number_of_replications
+
+// The chosen correction as the screen and the reports name it: the menu
+// item's text, and for the new gamma forms the parameter, " (a = 0.50)".
+std::string correction_text();
 
 // Value of a menu item; Escape (item 0) gives the default.
 float significance_of(int item);

@@ -10,6 +10,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/input/correction_names.h"
 
 namespace fen {
 
@@ -69,84 +70,115 @@ struct PairCounts {
   int32_t differences = 0;  // m: differing states
   int32_t transitions = 0;
   int32_t transversions = 0;
+  int32_t purine_transitions = 0;  // A-G, counted only for the Tamura-Nei forms
 };
+
+// What a pair's count tells apart: differences only; transitions from
+// transversions; and purine from pyrimidine transitions as well.
+enum Kinds { kDifferences = 0, kClasses = 1, kPurines = 2 };
+
+Kinds kinds_of(int type) {
+  switch (type) {
+    case 4:
+    case 7:
+      return kClasses;
+    case 8:
+    case 9:
+      return kPurines;
+    default:
+      return kDifferences;
+  }
+}
 
 // Sites are counted in blocks of a fixed length with byte counters (no
 // block can overflow them), which lets the compiler count 16 or 32 sites
 // per instruction; the few sites after the last block are counted singly.
 constexpr int32_t kBlock = 240;
 
-template <bool kClasses>
-void count_sites(const uint8_t* x, const uint8_t* y, const uint8_t* cx, const uint8_t* cy,
-                 int32_t len, uint8_t& skipped, uint8_t& differences, uint8_t& transitions) {
-  uint8_t c = 0, m = 0, t = 0;
+struct ByteCounts {
+  uint8_t c = 0, m = 0, t = 0, r = 0;
+};
+
+template <int kKinds>
+ByteCounts count_sites(const uint8_t* x, const uint8_t* y, const uint8_t* cx, const uint8_t* cy,
+                       int32_t len) {
+  uint8_t c = 0, m = 0, t = 0, r = 0;
   for (int32_t s = 0; s < len; ++s) {
     uint8_t amb = static_cast<uint8_t>((x[s] == 0) | (y[s] == 0));
     uint8_t diff = static_cast<uint8_t>((x[s] != y[s]) & (amb ^ 1));
     c = static_cast<uint8_t>(c + amb);
     m = static_cast<uint8_t>(m + diff);
-    if constexpr (kClasses) t = static_cast<uint8_t>(t + (diff & (cx[s] == cy[s]) & (cx[s] != 0)));
+    if constexpr (kKinds >= kClasses) {
+      uint8_t ts = static_cast<uint8_t>(diff & (cx[s] == cy[s]) & (cx[s] != 0));
+      t = static_cast<uint8_t>(t + ts);
+      if constexpr (kKinds == kPurines) r = static_cast<uint8_t>(r + (ts & (cx[s] == 1)));
+    }
   }
-  skipped = c;
-  differences = m;
-  transitions = t;
+  return {c, m, t, r};
 }
 
-template <bool kClasses>
+template <int kKinds>
 PairCounts count_pair(const CodedSites& k, int i, int j, int32_t sites) {
+  constexpr bool kCls = kKinds >= kClasses;
   const std::size_t row_i = static_cast<std::size_t>(i) * static_cast<std::size_t>(sites);
   const std::size_t row_j = static_cast<std::size_t>(j) * static_cast<std::size_t>(sites);
   const uint8_t* x = k.code.data() + row_i;
   const uint8_t* y = k.code.data() + row_j;
-  const uint8_t* cx = kClasses ? k.cls.data() + row_i : nullptr;
-  const uint8_t* cy = kClasses ? k.cls.data() + row_j : nullptr;
+  const uint8_t* cx = kCls ? k.cls.data() + row_i : nullptr;
+  const uint8_t* cy = kCls ? k.cls.data() + row_j : nullptr;
   PairCounts p;
+  auto add = [&p](const ByteCounts& b) {
+    p.skipped += b.c;
+    p.differences += b.m;
+    p.transitions += b.t;
+    p.purine_transitions += b.r;
+  };
   int32_t s = 0;
-  for (; s + kBlock <= sites; s += kBlock) {
-    uint8_t c, m, t;
-    count_sites<kClasses>(x + s, y + s, kClasses ? cx + s : nullptr, kClasses ? cy + s : nullptr,
-                          kBlock, c, m, t);
-    p.skipped += c;
-    p.differences += m;
-    p.transitions += t;
-  }
-  if (s < sites) {
-    uint8_t c, m, t;
-    count_sites<kClasses>(x + s, y + s, kClasses ? cx + s : nullptr, kClasses ? cy + s : nullptr,
-                          sites - s, c, m, t);
-    p.skipped += c;
-    p.differences += m;
-    p.transitions += t;
-  }
+  for (; s + kBlock <= sites; s += kBlock)
+    add(count_sites<kKinds>(x + s, y + s, kCls ? cx + s : nullptr, kCls ? cy + s : nullptr,
+                            kBlock));
+  if (s < sites)
+    add(count_sites<kKinds>(x + s, y + s, kCls ? cx + s : nullptr, kCls ? cy + s : nullptr,
+                            sites - s));
   p.transversions = p.differences - p.transitions;
   return p;
 }
 
-// The corrected distance, or NaN when the correction is undefined.
-double corrected(const PairCounts& k, double comparable) {
-  const double undefined = std::nan("");
-  if (DistanceType == 4) {
-    // Counts kept in double precision, as the proportions are formed.
-    double P = k.transitions / comparable, Q = k.transversions / comparable;
-    if (2 * P + Q < 1 && 2 * Q < 1) return -0.5 * std::log((1 - 2 * P - Q) * std::sqrt(1 - 2 * Q));
-    return undefined;
-  }
-  double p = static_cast<float>(k.differences / comparable);  // p is stored as a float first
-  switch (DistanceType) {
-    case 2:
-    case 3: {
-      double b = Const;
-      return p / b < 1 ? -b * std::log(1 - p / b) : undefined;
-    }
-    case 5: {
-      // p = 1 would raise zero to a negative power.
-      double a = Gamma;
-      if (p >= 1 || !(a > 0)) return undefined;
-      return a * (std::pow(1 - p, -1 / a) - 1);
-    }
+PairCounts count_pair(Kinds kinds, const CodedSites& k, int i, int j, int32_t sites) {
+  switch (kinds) {
+    case kClasses:
+      return count_pair<kClasses>(k, i, j, sites);
+    case kPurines:
+      return count_pair<kPurines>(k, i, j, sites);
     default:
-      return p;
+      return count_pair<kDifferences>(k, i, j, sites);
   }
+}
+
+// The corrected distance, or NaN when the correction is undefined.
+double corrected(const PairCounts& k, double comparable, const Tn93Constants& g) {
+  double x[3] = {0.0, 0.0, 0.0};
+  switch (kinds_of(DistanceType)) {
+    case kClasses:
+      // Counts kept in double precision, as the proportions are formed.
+      x[0] = k.transitions / comparable;
+      x[1] = k.transversions / comparable;
+      break;
+    case kPurines:
+      x[0] = k.purine_transitions / comparable;
+      x[1] = (k.transitions - k.purine_transitions) / comparable;
+      x[2] = k.transversions / comparable;
+      break;
+    default:
+      // The older single-proportion corrections store p as a float first.
+      x[0] = DistanceType <= 5 ? static_cast<float>(k.differences / comparable)
+                               : k.differences / comparable;
+      break;
+  }
+  // An unknown type gives the proportion, as type 1 does.
+  const int type = DistanceType >= 1 && DistanceType <= kLastCorrection ? DistanceType : 1;
+  const Corrected c = correct(type, x, Const, Gamma, g);
+  return c.defined ? c.d : std::nan("");
 }
 
 }  // namespace
@@ -172,6 +204,37 @@ int type(char nk1, char nk2) {
   return c1 != 0 && c1 == base_class(nk2) ? 1 : 2;
 }
 
+int base_index(char c) {
+  switch (upper(c)) {
+    case 'A':
+      return 0;
+    case 'C':
+      return 1;
+    case 'G':
+      return 2;
+    case 'T':
+    case 'U':
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+void count_bases(const char* site, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int b = base_index(site[i]);
+    if (b >= 0) ++base_count[b];
+  }
+}
+
+Tn93Constants data_tn93_constants() {
+  if (base_count[0] + base_count[1] + base_count[2] + base_count[3] == 0)
+    for (int32_t s = 0; s < number_of_polysites; ++s)
+      count_bases(seq[static_cast<std::size_t>(s)].data(), number_of_OTU);
+  return tn93_constants(static_cast<double>(base_count[0]), static_cast<double>(base_count[1]),
+                        static_cast<double>(base_count[2]), static_cast<double>(base_count[3]));
+}
+
 int fill_distances() {
   const int n = number_of_OTU;
   const int32_t sites = number_of_polysites;
@@ -184,16 +247,16 @@ int fill_distances() {
     std::fill(d[i].begin(), d[i].end(), 0.0f);
     std::fill(saturated[i].begin(), saturated[i].end(), 0);
   }
-  const bool kimura = DistanceType == 4;
-  CodedSites coded = code_sites(n, sites, kimura);
+  const Kinds kinds = kinds_of(DistanceType);
+  CodedSites coded = code_sites(n, sites, kinds != kDifferences);
+  const Tn93Constants g = data_tn93_constants();
 
   int flagged = 0;
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
-      PairCounts k =
-          kimura ? count_pair<true>(coded, i, j, sites) : count_pair<false>(coded, i, j, sites);
+      PairCounts k = count_pair(kinds, coded, i, j, sites);
       double comparable = L - k.skipped;
-      double v = comparable > 0 ? corrected(k, comparable) : std::nan("");
+      double v = comparable > 0 ? corrected(k, comparable, g) : std::nan("");
       // Saturated pairs, pairs with nothing to compare and values beyond
       // single precision all get 1.0 and are flagged: none has a finite variance.
       float dist = static_cast<float>(v);

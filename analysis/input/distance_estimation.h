@@ -1,5 +1,7 @@
-// Pairwise distances from the stored sites under the five corrections.
+// Pairwise distances from the stored sites under the chosen correction.
 #pragma once
+
+#include "analysis/input/distance_corrections.h"
 
 namespace fen {
 
@@ -8,6 +10,16 @@ int ambiguous(char nk);
 
 // -1 either ambiguous, 0 equal, 1 transition, 2 transversion.
 int type(char nk1, char nk2);
+
+// 0..3 for A, C, G, T or U in either case, -1 for any other character.
+int base_index(char c);
+
+// Adds the bases of one site (n characters) to base_count.
+void count_bases(const char* site, int n);
+
+// The Tamura-Nei constants of the whole data set, from base_count (counted
+// over the stored sites first when nothing has been counted).
+Tn93Constants data_tn93_constants();
 
 // Fills d from seq. A pair with no comparable sites, or whose correction is
 // undefined (saturated, or too large for single precision), gets the

@@ -59,6 +59,7 @@ SitesRead read_names_and_sites(std::FILE* in) {
     for (auto& name : names)
       if (!read_text_line(in, name)) return SitesRead::NamesTruncated;
     SeqMatrix().swap(seq);
+    for (int64_t& c : base_count) c = 0;
     seq.reserve(static_cast<std::size_t>(sites) + 1);
     seq.emplace_back(static_cast<std::size_t>(n));
     int32_t stored = 0, retained = sites;
@@ -72,6 +73,7 @@ SitesRead read_names_and_sites(std::FILE* in) {
       for (char& c : row)
         if (c == '.') c = row[0];
       int kind = classify_site(row);
+      if (kind >= 0) count_bases(row.data(), n);
       if (kind < 0) {
         --retained;
       } else if (kind > 0) {

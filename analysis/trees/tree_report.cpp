@@ -73,12 +73,6 @@ bool same_ignoring_case(const std::string& a, std::size_t from, const std::strin
   return true;
 }
 
-const char* distance_text() {
-  if (DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1])
-    return Type.text[DistanceType - 1];
-  return "";
-}
-
 void append_confidence(std::string& out, float le, float sd) {
   if (VarType != 1 && VarType != 2 && VarType != 3) {
     out += " 0% (not tested)\n";
@@ -157,7 +151,7 @@ std::string report_text() {
     appendf(out, "%3d and %3d  %f %c %f ", k + 1, with_whom[k] + 1, le, kPlusMinus, sd);
     append_confidence(out, le, sd);
   }
-  if (OnlyMatrix != 1) appendf(out, "Distance: %s \n", distance_text());
+  if (OnlyMatrix != 1) appendf(out, "Distance: %s \n", correction_text().c_str());
   appendf(out, "Sum of branch lengths: %f\n", Sum);
   append_status(out);
   for (int i = 0; i < n - 3; ++i) {

@@ -8,6 +8,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/input/correction_names.h"
 #include "analysis/variance/covariance_in_memory.h"
 #include "analysis/variance/pair_sites.h"
 #include "platform/platform.h"
@@ -172,7 +173,7 @@ bool write_scratch_file(const std::string& path) {
 }  // namespace
 
 double covariance(int i, int j, int k, int l) {
-  if (DistanceType < 1 || DistanceType > 5) return 0.0;
+  if (DistanceType < 1 || DistanceType > kLastCorrection) return 0.0;
   PairMask a, b;
   pair_mask(i, j, a);
   pair_mask(k, l, b);

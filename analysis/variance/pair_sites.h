@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/input/distance_corrections.h"
+
 namespace fen {
 
 // One pair's view of the stored sites: bit s set in `skip` when either OTU is
@@ -14,6 +16,12 @@ namespace fen {
 // single-parameter corrections need: differ = ts | tv).
 struct PairMask {
   std::vector<uint64_t> skip, ts, tv;
+  std::vector<uint64_t> tsr;  // the purine (A-G) part of ts; Tamura-Nei forms only
+  // For the corrections whose covariance is formed from their derivatives:
+  // the pair's own correction over its own sites, which is the one a
+  // quartet needs whenever the other pair skips no further site.
+  long skipped = 0;
+  Corrected own;
 };
 
 void pair_mask(int i, int j, PairMask& m);

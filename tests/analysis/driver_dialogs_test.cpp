@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_dialogs.h"
 
 namespace fen {
@@ -18,10 +19,11 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
     const kit::MEN* m;
     int x, y, cur, count;
   };
-  const Rec recs[] = {
-      {&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2}, {&DataTypes, 6, 6, 2, 2},
-      {&SiteExclusion, 3, 8, 1, 2}, {&Type, 15, 8, 3, 5},    {&Strategy, 3, 8, 2, 3},
-      {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},  {&BootsScale, 15, 1, 13, 19}};
+  const Rec recs[] = {{&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2},
+                      {&DataTypes, 6, 6, 2, 2},     {&SiteExclusion, 3, 8, 1, 2},
+                      {&Type, 15, 8, 3, 5},         {&Strategy, 3, 8, 2, 3},
+                      {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},
+                      {&BootsScale, 15, 1, 13, 19}, {&NucleotideType, 15, 8, 3, 9}};
   for (const auto& r : recs) {
     EXPECT_EQ(r.m->x, r.x) << r.m->title;
     EXPECT_EQ(r.m->y, r.y) << r.m->title;
@@ -32,6 +34,31 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
   // The hot letters are marked with byte 7; the correction texts go into reports.
   EXPECT_STREQ(Job.text[5], " Q\x07Uit the program ");
   EXPECT_STREQ(Type.text[2], " Jukes & Cantor's (1969) model");
+  // Nucleotide data see the same five first, then the newer corrections.
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(NucleotideType.text[i], Type.text[i]) << i;
+}
+
+TEST(OptionDialogs, CorrectionTextNamesTheGammaParameterOfTheNewerForms) {
+  struct Case {
+    int16_t type;
+    float gamma;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7, 0.5f, " Kimura's 2-parameter + gamma (a = 0.50)"},
+      {6, 1.25f, " Jukes & Cantor's + gamma (a = 1.25)"},
+      {9, 2.0f, " Tamura & Nei's (1993) + gamma (a = 2.00)"},
+      {8, 0.5f, " Tamura & Nei's (1993) model"},
+      {5, 0.5f, " Gamma Poisson correction"},  // the older form's reports name no parameter
+      {4, 0.5f, " Kimura's (1980) two-parameter model"},
+  };
+  for (const Case& c : cases) {
+    DistanceType = c.type;
+    Gamma = c.gamma;
+    EXPECT_EQ(correction_text(), c.text) << c.type;
+  }
+  DistanceType = 0;
+  EXPECT_EQ(correction_text(), "");
 }
 
 TEST(OptionDialogs, ItemValuesAndEscapeDefaults) {

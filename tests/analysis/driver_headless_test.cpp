@@ -60,6 +60,25 @@ const DialogCase kDialogs[] = {
        ask_distance();
        return first == 4 && DistanceType == 4 ? 0 : 1;
      }},
+    {"nucleotide data are offered K2P + gamma, which asks the parameter",
+     "Down Down Down Down Enter \"0.5\" Enter",
+     [] {
+       DataType = 2;
+       ask_distance();
+       return DistanceType == 7 && Gamma == 0.5f && Const == 0.75f ? 0 : 1;
+     }},
+    {"Tamura-Nei asks no parameter", "Down Down Down Down Down Enter",
+     [] {
+       DataType = 2;
+       ask_distance();
+       return DistanceType == 8 ? 0 : 1;
+     }},
+    {"protein data are offered only the five", "Down Down Down Down Down Enter",
+     [] {
+       DataType = 1;
+       ask_distance();
+       return DistanceType >= 1 && DistanceType <= 5 ? 0 : 1;
+     }},
     {"first RepNum item means no bootstrapping", "n Enter Home Enter",
      [] {
        ask_bootstrap();

@@ -26,13 +26,16 @@ struct RuleCase {
   int16_t exclude;
   int32_t retained;  // L after the rule
   std::vector<std::string> stored;
+  std::vector<int64_t> bases;  // A, C, G, T over the retained sites, constant ones too
 };
 
 const RuleCase kRules[] = {
     // Complete deletion drops 4, 5, 7; keeps the variable 6 and 8.
-    {1, 5, {"AGAA", ".AC."}},
-    // Pairwise deletion drops only 4; stores 5 and 7 for their gaps.
-    {2, 7, {"ANAA", "AGAA", "A-AC", ".AC."}},
+    // Bases of 1, 2, 3, 6, 8: A 4 + 4 + 4 + 3 + 1, C 1 (site 8), G 1 (site 6).
+    {1, 5, {"AGAA", ".AC."}, {16, 1, 1, 0}},
+    // Pairwise deletion drops only 4; stores 5 and 7 for their gaps: 5 adds
+    // A 3, 7 adds A 2 and C 1.
+    {2, 7, {"ANAA", "AGAA", "A-AC", ".AC."}, {21, 2, 1, 0}},
 };
 
 SitesRead read_file(const std::string& path) {
@@ -63,6 +66,7 @@ TEST(SiteReader, BothGapRulesDotsCaseAndConstantSites) {
     for (std::size_t s = 0; s < c.stored.size(); ++s)
       EXPECT_EQ(std::string(seq[s].begin(), seq[s].end()), c.stored[s])
           << "rule " << c.exclude << " site " << s;
+    EXPECT_EQ(std::vector<int64_t>(base_count, base_count + 4), c.bases) << "rule " << c.exclude;
   }
 }
 

@@ -232,6 +232,13 @@ TEST(TreesReport, SequenceDataHeaderAndDistanceLine) {
                       "lengths: 0.000000\n"),
             std::string::npos)
       << text;
+  // The newer gamma forms name their parameter.
+  worked_tree_in_state();
+  OnlyMatrix = 0;
+  DistanceType = 7;
+  Gamma = 0.5f;
+  EXPECT_NE(report_text().find("\nDistance:  Kimura's 2-parameter + gamma (a = 0.50) \n"),
+            std::string::npos);
   worked_tree_in_state();  // a distance matrix has no correction to name
   EXPECT_EQ(report_text().find("Distance:"), std::string::npos);
 }

@@ -93,8 +93,34 @@ TEST_F(VarianceCovariance, EveryQuartetAgreesWithTheFormulas) {
             }
     }
   }
-  options(7);
+  options(10);  // no such correction
   EXPECT_EQ(fen::covariance(0, 1, 0, 1), 0.0);
+}
+
+// The newer corrections' covariances from their derivatives, against the
+// delta method with derivatives by central differences of the formulas,
+// over the sites each quartet can use (kSix has a gap and an N).
+TEST_F(VarianceCovariance, NewerCorrectionsAgreeWithTheFormulas) {
+  vartest::load(kSix);
+  const int n = 6;
+  for (int type = 6; type <= 9; ++type) {
+    for (float gamma : {0.5f, 2.0f}) {
+      if (type == 8 && gamma != 0.5f) continue;
+      options(type);
+      fen::Gamma = gamma;
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+          for (int k = 0; k < n; ++k)
+            for (int l = k + 1; l < n; ++l) {
+              double want = vartest::naive_cov_derivatives(kSix, type, gamma, i, j, k, l);
+              double got = fen::covariance(i, j, k, l);
+              ASSERT_NEAR(got, want, 1e-6 * std::fabs(want) + 1e-12)
+                  << "type " << type << " a " << gamma << " " << i << j << k << l;
+              EXPECT_DOUBLE_EQ(fen::covariance(j, i, l, k), got);
+              EXPECT_DOUBLE_EQ(fen::covariance(k, l, i, j), got);
+            }
+    }
+  }
 }
 
 TEST_F(VarianceCovariance, IdenticalSequencesHaveNoVariance) {

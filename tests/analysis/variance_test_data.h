@@ -96,6 +96,12 @@ inline void load(const std::vector<std::string>& otus) {
   }
   fen::number_of_polysites = static_cast<int32_t>(fen::seq.size());
   fen::seq.emplace_back(static_cast<size_t>(n), '\0');  // the scratch row
+  // The base counts the reader keeps, over every column.
+  for (const std::string& o : otus)
+    for (char c : o) {
+      const char* at = std::strchr("ACGT", up(c) == 'U' ? 'T' : up(c));
+      if (at && *at) ++fen::base_count[at - "ACGT"];
+    }
 }
 
 // 0 same, 1 transition, 2 transversion.
@@ -150,6 +156,109 @@ inline double naive_cov(const std::vector<std::string>& x, int type, double b, d
     }
   }
   return 0;
+}
+
+// The newer corrections written out again from their formulas; x holds p;
+// P, Q; or P1, P2, Q. freq is A, C, G, T. NaN where undefined.
+inline double formula_distance(int type, const double* x, double a, const double* freq) {
+  const double nan = std::nan("");
+  switch (type) {
+    case 6: {
+      const double w = 1 - 4 * x[0] / 3;
+      return w > 0 ? 0.75 * a * (std::pow(w, -1 / a) - 1) : nan;
+    }
+    case 7: {
+      const double w = 1 - 2 * x[0] - x[1], u = 1 - 2 * x[1];
+      return w > 0 && u > 0 ? a / 2 * (std::pow(w, -1 / a) + 0.5 * std::pow(u, -1 / a) - 1.5) : nan;
+    }
+    case 8:
+    case 9: {
+      const double gA = freq[0], gC = freq[1], gG = freq[2], gT = freq[3];
+      const double gR = gA + gG, gY = gC + gT;
+      const double k1 = 2 * gA * gG / gR, k2 = 2 * gT * gC / gY;
+      const double k3 = 2 * (gR * gY - gA * gG * gY / gR - gT * gC * gR / gY);
+      const double w1 = 1 - gR * x[0] / (2 * gA * gG) - x[2] / (2 * gR);
+      const double w2 = 1 - gY * x[1] / (2 * gT * gC) - x[2] / (2 * gY);
+      const double w3 = 1 - x[2] / (2 * gR * gY);
+      if (!(w1 > 0 && w2 > 0 && w3 > 0)) return nan;
+      if (type == 8) return -k1 * std::log(w1) - k2 * std::log(w2) - k3 * std::log(w3);
+      auto g = [a](double w) { return std::pow(w, -1 / a) - 1; };
+      return a * (k1 * g(w1) + k2 * g(w2) + k3 * g(w3));
+    }
+    default:
+      return nan;
+  }
+}
+
+inline int kinds_of(int type) {
+  return type == 6 ? 1 : type == 7 ? 2 : 3;
+}
+
+// Which kind of difference a pair shows (0 none, else 1..kinds_of(type)).
+inline int difference_kind(int type, char a, char b) {
+  const int k = kind(a, b);
+  if (k == 0) return 0;
+  if (type == 6) return 1;
+  if (type == 7) return k;
+  if (k == 2) return 3;
+  return up(a) == 'A' || up(a) == 'G' ? 1 : 2;
+}
+
+// Base frequencies A, C, G, T over every column.
+inline std::vector<double> frequencies(const std::vector<std::string>& x) {
+  std::vector<double> f(4, 0.0);
+  double total = 0;
+  for (const std::string& o : x)
+    for (char c : o) {
+      const char* at = std::strchr("ACGT", up(c) == 'U' ? 'T' : up(c));
+      if (at && *at) {
+        f[static_cast<size_t>(at - "ACGT")] += 1;
+        total += 1;
+      }
+    }
+  for (double& v : f) v /= total;
+  return f;
+}
+
+// Cov(d(i,j), d(k,l)) for types 6..9 by the delta method, the derivatives
+// taken by central differences of formula_distance.
+inline double naive_cov_derivatives(const std::vector<std::string>& x, int type, double a, int i,
+                                    int j, int k, int l) {
+  const int L = static_cast<int>(x[0].size());
+  const int kinds = kinds_of(type);
+  const std::vector<double> freq = frequencies(x);
+  double use = 0, pa[3] = {0, 0, 0}, pb[3] = {0, 0, 0}, joint[3][3] = {};
+  for (int s = 0; s < L; ++s) {
+    if (unknown(x[i][s]) || unknown(x[j][s]) || unknown(x[k][s]) || unknown(x[l][s])) continue;
+    use += 1;
+    const int u = difference_kind(type, x[i][s], x[j][s]);
+    const int v = difference_kind(type, x[k][s], x[l][s]);
+    if (u) pa[u - 1] += 1;
+    if (v) pb[v - 1] += 1;
+    if (u && v) joint[u - 1][v - 1] += 1;
+  }
+  auto gradient = [&](const double* p, double* g) {
+    for (int c = 0; c < kinds; ++c) {
+      double up_[3] = {p[0], p[1], p[2]}, down[3] = {p[0], p[1], p[2]};
+      const double h = 1e-6;
+      up_[c] += h;
+      down[c] -= h;
+      g[c] = (formula_distance(type, up_, a, freq.data()) -
+              formula_distance(type, down, a, freq.data())) /
+             (2 * h);
+    }
+  };
+  for (int c = 0; c < 3; ++c) {
+    pa[c] /= use;
+    pb[c] /= use;
+  }
+  double ga[3] = {0, 0, 0}, gb[3] = {0, 0, 0};
+  gradient(pa, ga);
+  gradient(pb, gb);
+  double v = 0;
+  for (int c = 0; c < kinds; ++c)
+    for (int e = 0; e < kinds; ++e) v += ga[c] * gb[e] * (joint[c][e] / use - pa[c] * pb[e]);
+  return v / use;
 }
 
 // Jukes-Cantor distances of the pairs, for d.
