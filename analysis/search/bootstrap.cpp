@@ -50,6 +50,8 @@ struct SampleInput {
   float Scale = 1.0f;
   int16_t type = 1;
   float Const = 1.0f;
+  float Gamma = 1.0f;
+  Tn93Constants tn93;  // the whole data set's, for every sample
   const SeqMatrix* seq = nullptr;
 };
 
@@ -61,6 +63,8 @@ SampleInput current_input() {
   in.Scale = Scale;
   in.type = DistanceType;
   in.Const = Const;
+  in.Gamma = Gamma;
+  if (in.type == 8 || in.type == 9) in.tn93 = data_tn93_constants();
   in.seq = &seq;
   return in;
 }
@@ -68,6 +72,13 @@ SampleInput current_input() {
 void store_pair(FMatrix& out, int j, int k, float value) {
   out[j][k] = value;
   out[k][j] = value;
+}
+
+// A newer correction of a sample's proportions; 1.0 where it is undefined.
+float sample_correction(const SampleInput& in, const double* x) {
+  const Corrected c = correct(in.type, x, in.Const, in.Gamma, in.tn93);
+  const float v = static_cast<float>(c.d);
+  return c.defined && std::isfinite(v) ? v : 1.0f;
 }
 
 // Types 1, 2, 3 and 5: weighted proportions of differing sites, corrected.
@@ -90,34 +101,53 @@ void proportion_distances(const SampleInput& in, const std::vector<int32_t>& mar
     for (int k = j + 1; k < n; ++k) {
       const float p = out[j][k] / L;
       float v = p;
-      if (in.type != 1) v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
+      if (in.type == 6) {
+        const double x[1] = {p};
+        v = sample_correction(in, x);
+      } else if (in.type != 1) {
+        v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
+      }
       store_pair(out, j, k, v);
     }
 }
 
-// Type 4: weighted transitions and transversions, two-parameter correction.
+// Types 4, 7, 8 and 9: weighted transitions (purine ones apart for 8 and 9)
+// and transversions, corrected.
 void two_parameter_distances(const SampleInput& in, const std::vector<int32_t>& marks,
                              FMatrix& out) {
   const int n = in.n;
   const float L = static_cast<float>(in.L);
+  const bool purines = in.type == 8 || in.type == 9;
   std::vector<int32_t> drawn;
   for (int32_t s = 0; s < in.P; ++s)
     if (marks[s] > 0) drawn.push_back(s);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
-      float p = 0.0f, q = 0.0f;
+      float p = 0.0f, q = 0.0f, r = 0.0f;
       for (int32_t s : drawn) {
-        const int t = type((*in.seq)[s][i], (*in.seq)[s][j]);
-        if (t == 1)
+        const char a = (*in.seq)[s][i];
+        const int t = type(a, (*in.seq)[s][j]);
+        if (t == 1) {
           p += static_cast<float>(marks[s]) / in.Scale;
-        else if (t == 2)
+          if (purines && (base_index(a) == 0 || base_index(a) == 2))
+            r += static_cast<float>(marks[s]) / in.Scale;
+        } else if (t == 2) {
           q += static_cast<float>(marks[s]) / in.Scale;
+        }
       }
       p /= L;
       q /= L;
+      r /= L;
       float v = 1.0f;
-      if (2.0f * p + q < 1.0f && 2.0f * q < 1.0f)
+      if (in.type == 7) {
+        const double x[2] = {p, q};
+        v = sample_correction(in, x);
+      } else if (purines) {
+        const double x[3] = {r, static_cast<double>(p) - r, q};
+        v = sample_correction(in, x);
+      } else if (2.0f * p + q < 1.0f && 2.0f * q < 1.0f) {
         v = static_cast<float>(-0.5 * std::log((1.0 - 2.0 * p - q) * std::sqrt(1.0 - 2.0 * q)));
+      }
       store_pair(out, i, j, v);
     }
 }
@@ -125,7 +155,7 @@ void two_parameter_distances(const SampleInput& in, const std::vector<int32_t>& 
 void sample_distances(const SampleInput& in, const std::vector<int32_t>& marks, FMatrix& out) {
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j < in.n; ++j) out[i][j] = 0.0f;
-  if (in.type == 4)
+  if (proportions_used(in.type) > 1)
     two_parameter_distances(in, marks, out);
   else
     proportion_distances(in, marks, out);

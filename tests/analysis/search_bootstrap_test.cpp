@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -115,6 +116,47 @@ TEST(SearchBootstrap, DistancesOfTheSample) {
     EXPECT_EQ(fen::seed, 1);
   }
   EXPECT_EQ(fen::Const, 1.0f);  // the gamma correction ran as Poisson
+}
+
+// The newer corrections of the sample's proportions: differences for JC69+G
+// (gaps compared like any character, as the older single-proportion forms do),
+// transitions and transversions of the bases otherwise; base frequencies are
+// those of the whole data set.
+TEST(SearchBootstrap, DistancesOfTheSampleUnderTheNewerCorrections) {
+  const auto v = reference_values();
+  vartest::load(kFive);
+  const int P = fen::number_of_polysites, L = fen::seq_length, n = 5;
+  const std::vector<double> freq = vartest::frequencies(kFive);
+  for (int type = 6; type <= 9; ++type) {
+    fen::DistanceType = static_cast<int16_t>(type);
+    fen::Const = 0.75f;
+    fen::Gamma = 0.5f;
+    fen::Scale = 2.0f;
+    fen::seed = -562;
+    size_t next = 0;
+    const auto mark = expected_marks(v, next, P, L, fen::Scale);
+    fen::bootstrap_distances();
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        double x[3] = {0, 0, 0};
+        for (int s = 0; s < P; ++s) {
+          const char a = fen::seq[s][i], b = fen::seq[s][j];
+          if (type == 6) {
+            if (std::toupper(a) != std::toupper(b)) x[0] += mark[s];
+          } else if (!vartest::unknown(a) && !vartest::unknown(b)) {
+            const int k = vartest::difference_kind(type, a, b);
+            if (k) x[k - 1] += mark[s];
+          }
+        }
+        for (double& p : x) p /= L * 2.0;
+        double want = vartest::formula_distance(type, x, 0.5, freq.data());
+        if (!std::isfinite(want)) want = 1.0;
+        EXPECT_NEAR(fen::d[i][j], want, 2e-6 * std::max(1.0, want))
+            << "type " << type << " pair " << i << j;
+        EXPECT_EQ(fen::d[j][i], fen::d[i][j]);
+      }
+  }
+  EXPECT_EQ(fen::Const, 0.75f);
 }
 
 TEST(SearchBootstrap, GapCountsAsADifferenceExceptUnderTwoParameters) {
