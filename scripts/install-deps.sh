@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
+# With --fixtures also what remakes the peer numbers of the test fixtures
+# (tests/fixtures/analysis/input/*.R); the tests themselves never need it.
 pkgs=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+[ "${1:-}" = "--fixtures" ] && pkgs+=(r-cran-ape)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
