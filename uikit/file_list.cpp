@@ -85,13 +85,31 @@ bool at_drive_root() {
   return here == root;
 }
 
+std::vector<std::string> masks_of(const std::string& pattern) {
+  std::vector<std::string> masks;
+  for (std::size_t at = 0; at <= pattern.size();) {
+    std::size_t end = pattern.find(';', at);
+    if (end == std::string::npos) end = pattern.size();
+    if (end > at) masks.push_back(pattern.substr(at, end - at));
+    at = end + 1;
+  }
+  return masks;
+}
+
 // Files matching the pattern, then the sub-directories ("." never, ".." except
 // at a drive's root, where it would lead off the drive).
 std::vector<std::string> collect_names(const std::string& pattern) {
   std::vector<std::string> names;
   const std::string here = plat::current_dir();
-  for (const auto& e : plat::list_dir(here, pattern))
-    if (!e.is_dir) names.push_back(e.name);
+  // Several masks list each file once, whichever of them it matches.
+  for (const auto& e : plat::list_dir(here, "*.*")) {
+    if (e.is_dir) continue;
+    for (const std::string& mask : masks_of(pattern))
+      if (plat::wildcard_match(mask, e.name)) {
+        names.push_back(e.name);
+        break;
+      }
+  }
   const bool root = at_drive_root();
   for (const auto& e : plat::list_dir(here, "*.*")) {
     if (!e.is_dir || e.name == ".") continue;

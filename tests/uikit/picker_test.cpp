@@ -178,6 +178,23 @@ TEST(Picker, DirectoriesFirstThenFiles) {
   EXPECT_EQ(s->attr(5, 6), 0x30);
 }
 
+// Several masks: a file matching two of them is listed once, a file
+// matching none not at all, whatever the case of its extension.
+TEST(Picker, SeveralMasks) {
+  TempDir dir;
+  for (const char* f : {"aln.fasta", "b.FA", "c.phy", "d.txt", "e.set", "f.nex.bak"})
+    vxtest::write_file(dir.path / f, "x");
+  const RunResult r = vxtest::run_headless(
+      dir.path, kProbe, "picker '*.SET;*.fasta;*.fa;;*.phy;*.p*'", "snap list End Enter");
+  const vxtest::Snap* s = r.find("list");
+  ASSERT_NE(s, nullptr) << r.err;
+  const char* want[] = {"•..", "aln.fasta", "b.FA", "c.phy", "e.set"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(s->at(5, 2 + i, 13).substr(0, std::string(want[i]).size()), want[i]) << i;
+  EXPECT_EQ(s->at(2, 7, 1), "└");
+  EXPECT_EQ(line(r, "result"), (fs::canonical(dir.path) / "e.set").string());
+}
+
 TEST(Picker, WalksAndReturnsThePath) {
   Tree t;
   // Into sub, then its file.
