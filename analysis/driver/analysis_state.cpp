@@ -16,6 +16,7 @@ std::vector<std::string> names;
 SeqMatrix seq;
 std::string name_set;
 std::string Imechko;
+std::string data_extension;
 std::string ext;
 
 FMatrix d;
@@ -175,6 +176,7 @@ void reset_analysis_state() {
   for (int64_t& c : base_count) c = 0;
   name_set.clear();
   Imechko.clear();
+  data_extension.clear();
   ext.clear();
   part1.clear();
   part2.clear();

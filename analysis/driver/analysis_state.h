@@ -28,6 +28,7 @@ extern std::vector<std::string> names;  // n names, at most 79 characters; empty
 extern SeqMatrix seq;                   // seq[s][i]: OTU i at stored site s; row P is scratch
 extern std::string name_set;            // title line of the data file
 extern std::string Imechko;             // full path of the chosen data file
+extern std::string data_extension;      // its extension as chosen ("SET", "fasta", "dist")
 extern std::string ext;                 // scratch for a numeric extension
 
 // ---- distances and the tree ----

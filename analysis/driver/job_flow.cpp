@@ -22,6 +22,11 @@ namespace fen {
 
 namespace {
 
+// Every alignment invert reads, and every matrix the matrix reader reads,
+// by their usual extensions (the picker ignores case).
+constexpr char kSequenceMasks[] =
+    "*.SET;*.fasta;*.fas;*.fa;*.fna;*.faa;*.phy;*.phylip;*.nex;*.nexus;*.nxs;*.aln;*.meg";
+constexpr char kMatrixMasks[] = "*.DIS;*.dist;*.dst;*.mat;*.phy";
 constexpr char kDeleteReports[] = " Deleting all TRE-files for this set.  OK?";
 constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
 constexpr char kBanner[] =
@@ -35,10 +40,6 @@ std::string calendar(int32_t t) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
-
-// The extension of the data file as the picker gave it; the catalogue
-// leaves its class numbers in Imechko, the options window puts this back.
-std::string data_extension;
 
 std::string extension_of(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -95,7 +96,7 @@ int distance_matrix_path() {
   VarType = 4;
   OnlyMatrix = 1;
   names.clear();
-  if (!select_file1("*.DIS")) return 0;
+  if (!select_file1(kMatrixMasks)) return 0;
   if (!read_distance()) {
     clear_to_black();
     return 0;
@@ -137,7 +138,7 @@ int distance_matrix_path() {
 
 int sequence_path() {
   OnlyMatrix = 0;
-  if (!select_file1("*.SET")) return 0;
+  if (!select_file1(kSequenceMasks)) return 0;
   if (!kit::Ask(kDeleteReports)) return 1;
   kill_trees();
   if (!read_polysites()) {
@@ -193,8 +194,10 @@ int select_file1(const char* wildcard) {
     clear_to_black();
     return 0;
   }
+  // The catalogue leaves its class numbers in Imechko's extension; the
+  // options window and the matrix reader put this one back.
   data_extension = extension_of(Imechko);
-  if (std::string(wildcard).size() > 2 && wildcard[2] == 'S') {
+  if (OnlyMatrix != 1) {
     // The old site file goes first: whatever is there afterwards is invert's.
     std::string pos = Imechko;
     kit::filnam(pos, "POS");

@@ -5,9 +5,9 @@
 
 namespace fen {
 
-// wildcard "*.DIS" or "*.SET". 1 a file was chosen (and, for a sequence set,
-// converted by invert into a fresh site file); 0 none: the screen is cleared
-// and the program is to end.
+// wildcard: the picker's masks ("*.DIS;*.dist"). 1 a file was chosen (and,
+// on the sequence path, converted by invert into a fresh site file); 0
+// none: the screen is cleared and the program is to end.
 int select_file1(const char* wildcard);
 
 void display_options();

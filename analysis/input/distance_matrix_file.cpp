@@ -46,6 +46,15 @@ std::string matrix_file_name() {
   return name;
 }
 
+// The matrix the distance-matrix path reads is the file chosen, whatever
+// its extension; a sequence set's own matrix is its "DIS" companion.
+std::string input_matrix_name() {
+  if (OnlyMatrix != 1 || data_extension.empty()) return matrix_file_name();
+  std::string name = Imechko;
+  kit::filnam(name, data_extension);
+  return name;
+}
+
 }  // namespace
 
 bool read_text_line(std::FILE* in, std::string& line) {
@@ -114,48 +123,45 @@ float read_float(std::FILE* in) {
   return scan_number(in, v) == NumberScan::Number ? v : 0.0f;
 }
 
-MatrixRead read_distance_from(std::FILE* in) {
-  std::string title;
-  int16_t n = 0;
-  int32_t sites = 0;
-  if (!header(in, title, n, sites)) return MatrixRead::Truncated;
-  if (n < 4) return MatrixRead::TooFewOTUs;
-  if (!names.empty() && n != number_of_OTU) return MatrixRead::SizeChanged;
-  name_set = title;
-  number_of_OTU = n;
+MatrixRead read_distance_from(std::FILE* in, MatrixProblem* problem) {
+  MatrixProblem p;
+  ParsedMatrix m;
+  std::string text;
+  char buf[65536];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, got);
+  if (std::ferror(in))
+    p = MatrixProblem{MatrixRead::Truncated, 0, ""};
+  else
+    p = parse_matrix(text, m);
+  const int n = static_cast<int>(m.names.size());
+  if (p.kind == MatrixRead::Read && !names.empty() && n != number_of_OTU)
+    p = MatrixProblem{MatrixRead::SizeChanged, 0, ""};
+  if (problem) *problem = p;
+  if (p.kind != MatrixRead::Read) return p.kind;
+  name_set = m.title;
+  number_of_OTU = static_cast<int16_t>(n);
   if (names.empty()) {
     names.assign(static_cast<std::size_t>(n), std::string());
     allocate();
   }
-  for (auto& row : d) std::fill(row.begin(), row.end(), 0.0f);
+  names = m.names;
   for (auto& row : saturated) std::fill(row.begin(), row.end(), 0);
   for (int i = 0; i < n; ++i)
-    if (!read_text_line(in, names[i])) return MatrixRead::Truncated;
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j) {
-      float v;
-      switch (scan_number(in, v)) {
-        case NumberScan::End:
-          return MatrixRead::Truncated;
-        case NumberScan::NotANumber:
-          return MatrixRead::NotANumber;
-        case NumberScan::Number:
-          d[i][j] = d[j][i] = v;
-          break;
-      }
-    }
+    for (int j = 0; j < n; ++j) d[i][j] = parsed_distance(m, i, j);
   return MatrixRead::Read;
 }
 
 int read_distance() {
-  std::string name = matrix_file_name();
+  std::string name = input_matrix_name();
   std::FILE* in = plat::open_file(name, "rb");
   if (!in) {
     warn_about_file(" Cannot open the distance matrix ", name, "! ");
     return 0;
   }
-  MatrixRead r = read_distance_from(in);
+  MatrixProblem p;
+  MatrixRead r = read_distance_from(in, &p);
   std::fclose(in);
+  const std::string where = p.line > 0 ? ", line " + std::to_string(p.line) + ": " : ": ";
   switch (r) {
     case MatrixRead::Read:
       return 1;
@@ -163,10 +169,14 @@ int read_distance() {
       warn_about_file(" ", name, " holds fewer than four OTUs! ");
       break;
     case MatrixRead::Truncated:
-      warn_about_file(" ", name, " ends before all its distances! ");
+      if (p.what.empty())
+        warn_about_file(" ", name, " ends before all its distances! ");
+      else
+        warn_about_file(" ", name, (where + p.what + "! ").c_str());
       break;
     case MatrixRead::NotANumber:
-      warn_about_file(" ", name, " holds a value that is not a number! ");
+    case MatrixRead::Malformed:
+      warn_about_file(" ", name, (where + p.what + "! ").c_str());
       break;
     case MatrixRead::SizeChanged:
       warn_about_file(" ", name, " has changed while in use! ");

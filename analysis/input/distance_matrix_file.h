@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/input/matrix_layouts.h"
+
 namespace fen {
 
 // Line 1 into title (at most 79 characters), the first two integers of
@@ -17,10 +19,12 @@ int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second);
 // A line feed that ends a number is pushed back.
 float read_float(std::FILE* in);
 
-// Reads the "DIS" companion of Imechko into name_set, number_of_OTU, names
-// and d (allocating on the first read). 1 read; 0 the file cannot be opened,
-// holds fewer than four OTUs, ends early or holds a value that is not a
-// number (a warning naming the file has been shown).
+// Reads the distance matrix into name_set, number_of_OTU, names and d
+// (allocating on the first read): the file chosen in the distance-matrix
+// path, otherwise the "DIS" companion of Imechko. Either layout of
+// matrix_layouts.h. 1 read; 0 the file cannot be opened or was not read
+// exactly (a warning naming the file, the line and what is wrong has been
+// shown).
 int read_distance();
 
 // Offers once per job (SaveMatrix) to save d as the "DIS" companion.
@@ -40,9 +44,9 @@ NumberScan scan_number(std::FILE* in, float& value);
 // file ended before a line feed.
 bool read_text_line(std::FILE* in, std::string& line);
 
-enum class MatrixRead { Read, TooFewOTUs, Truncated, NotANumber, SizeChanged };
-// Header, names and lower triangle from an open stream into the state.
-MatrixRead read_distance_from(std::FILE* in);
+// The whole matrix from an open stream into the state, or nothing of it;
+// what is wrong in *problem.
+MatrixRead read_distance_from(std::FILE* in, MatrixProblem* problem = nullptr);
 
 // The layout of a saved matrix, CR LF line ends. False on a write error.
 bool write_distance_to(std::FILE* out);
