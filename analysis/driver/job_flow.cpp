@@ -12,6 +12,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/input/site_reader.h"
+#include "analysis/search/adopted_trees.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "platform/platform.h"
 #include "uikit/file_list.h"
@@ -108,6 +109,7 @@ int distance_matrix_path() {
     kill_trees();
   }
   display_options();
+  forget_adopted_trees();
   Dt_2_Done = 0;
   Dt_4_Done = 0;
   Search_Strategy = 1;

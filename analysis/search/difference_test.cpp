@@ -1,11 +1,27 @@
 #include "analysis/search/difference_test.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/search/adopted_trees.h"
 #include "analysis/variance/covariance.h"
 
 namespace fen {
+
+float adoption_tolerance() {
+  const double n = number_of_OTU;
+  const double terms = n * (n - 1.0) / 2.0;
+  // Rounding errors of a float sum of M terms add up like a random walk, to
+  // about sqrt(M) units of the last place of the sum; never below 1e-6 of S.
+  const double relative = std::max(1e-6, static_cast<double>(FLT_EPSILON) * std::sqrt(terms));
+  return static_cast<float>(relative * std::fabs(static_cast<double>(S_ME)));
+}
+
+int is_better_tree(float D) {
+  return D < -adoption_tolerance() && !adopted_before() ? 1 : 0;
+}
 
 int difference_and_sd(bool want_sd) {
   D = 0.0f;
@@ -16,7 +32,7 @@ int difference_and_sd(bool want_sd) {
     for (int j = i + 1; j < n; ++j)
       sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(l_y[i][j]) * d[i][j]);
   D = sum;
-  if (D < 0.0f) return kDifferenceBetter;
+  if (is_better_tree(D)) return kDifferenceBetter;
   if (!want_sd || VarType == 3 || VarType == 4) return kDifferenceTested;
   double form = 0.0;
   if (!variance_from_file(form)) return kDifferenceNoFile;

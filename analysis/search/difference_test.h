@@ -4,7 +4,19 @@
 
 namespace fen {
 
-// D from the upper triangle of l_y and d; 1 when D < 0. Otherwise also sD
+// The noise of D: S_ME and S of a candidate are float sums over the
+// n(n-1)/2 pairs, each rounded by about sqrt(n(n-1)/2) * FLT_EPSILON of S
+// (measured on tied data: below 1e-7 of S at n = 30, where this gives
+// 2.5e-6). Never less than 1e-6 * |S_ME|. A candidate whose D is within
+// this of 0 is as good as the ME tree, not better; for n < 1000 it is below
+// 1e-4 * |S_ME|, so real improvements larger than that are always adopted.
+float adoption_tolerance();
+
+// 1 when a candidate with this D replaces the temporary ME tree: D below
+// -adoption_tolerance() and a topology (in branch) not adopted before.
+int is_better_tree(float D);
+
+// D from the upper triangle of l_y and d; 1 when it is better (is_better_tree). Otherwise also sD
 // (0 without variances, or when the quadratic form is not positive).
 int compute_difference();
 

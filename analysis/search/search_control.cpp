@@ -9,6 +9,7 @@
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
+#include "analysis/search/adopted_trees.h"
 #include "analysis/search/bootstrap.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhoods.h"
@@ -71,6 +72,7 @@ int choose_start_tree() {
 }  // namespace
 
 int search_for_ME() {
+  forget_adopted_trees();
   Dt_2_Done = 0;
   Dt_4_Done = 0;
   done_replications = 0;
@@ -116,6 +118,7 @@ int ripulitura() {
   write_ME();
   make_topo();
   store_topo(0);
+  remember_adopted_tree();
   if (!Done2) {
     kit::txt_scre(2, 8, 76, 12, "  ", 59, 1, 63);
     Done2 = 1;

@@ -210,6 +210,67 @@ inline std::string inconsistency() {
   return "";
 }
 
+// The tree whose interior splits are `splits`, hung from OTU 0: each
+// cluster (the side without OTU 0) hangs from the smallest one holding it.
+inline Edges edges_from_splits(int n, const SplitSet& splits) {
+  std::vector<Split> clusters(splits.begin(), splits.end());
+  Split top(n, 1);
+  top[0] = 0;
+  clusters.push_back(top);  // the node OTU 0 hangs from
+  auto count = [](const Split& s) { return std::count(s.begin(), s.end(), 1); };
+  std::sort(clusters.begin(), clusters.end(),
+            [&](const Split& a, const Split& b) { return count(a) < count(b); });
+  auto holds = [](const Split& big, const Split& small) {
+    for (size_t i = 0; i < big.size(); ++i)
+      if (small[i] && !big[i]) return false;
+    return true;
+  };
+  const int inner = static_cast<int>(clusters.size());
+  Edges e{{0, n + inner - 1}};
+  for (int c = 0; c < inner - 1; ++c)
+    for (int p = c + 1; p < inner; ++p)
+      if (holds(clusters[p], clusters[c])) {
+        e.push_back({n + c, n + p});
+        break;
+      }
+  for (int leaf = 1; leaf < n; ++leaf)
+    for (int c = 0; c < inner; ++c)
+      if (clusters[c][leaf]) {
+        e.push_back({leaf, n + c});
+        break;
+      }
+  return e;
+}
+
+// Every tree one nearest-neighbour interchange away from `t` (2 per
+// interior edge).
+inline std::vector<Edges> interchanges(int n, const Edges& t) {
+  std::vector<Edges> out;
+  const auto adj = adjacency(n, t);
+  for (auto [u, v] : t) {
+    if (u < n || v < n) continue;
+    std::vector<int> a, b;
+    for (int x : adj[u])
+      if (x != v) a.push_back(x);
+    for (int x : adj[v])
+      if (x != u) b.push_back(x);
+    for (int pick : {0, 1}) {
+      // a[1] and b[pick] change places.
+      Edges e;
+      for (auto [x, y] : t) {
+        if ((x == u && y == a[1]) || (y == u && x == a[1]))
+          e.push_back({v, a[1]});
+        else if ((x == v && y == b[pick]) || (y == v && x == b[pick]))
+          e.push_back({u, b[pick]});
+        else
+          e.push_back({x, y});
+      }
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
 // Every unrooted binary tree on n leaves, by stepwise addition.
 inline std::vector<Edges> all_trees(int n) {
   std::vector<Edges> trees{{{0, n}, {1, n}, {2, n}}};
@@ -242,6 +303,31 @@ inline double S_of_branch() {
   }
   fen::ComputeBranches = 0;
   return s;
+}
+
+// Path distances of a tree whose edges (in the order of `e`) have the lengths `len`.
+inline std::vector<std::vector<double>> tree_distances(int n, const Edges& e,
+                                                       const std::vector<double>& len) {
+  const auto adj = adjacency(n, e);
+  std::map<std::pair<int, int>, double> l;
+  for (size_t k = 0; k < e.size(); ++k) l[e[k]] = l[{e[k].second, e[k].first}] = len[k];
+  std::vector<std::vector<double>> dist(n, std::vector<double>(n, 0));
+  for (int a = 0; a < n; ++a) {
+    std::vector<std::pair<int, double>> stack{{a, 0.0}};
+    std::vector<int> seen(2 * n - 2, 0);
+    seen[a] = 1;
+    while (!stack.empty()) {
+      auto [u, du] = stack.back();
+      stack.pop_back();
+      if (u < n) dist[a][u] = du;
+      for (int v : adj[u])
+        if (!seen[v]) {
+          seen[v] = 1;
+          stack.push_back({v, du + l[{u, v}]});
+        }
+    }
+  }
+  return dist;
 }
 
 // Path distances of a tree with random edge lengths, plus noise.

@@ -190,6 +190,9 @@ TEST(SpeedBootstrapParallel, SameRunAsOneCore) {
       {"type 4, job 2", 14, 250, 11, 4, 2, 0.5f, 50, 5, ""},
       {"type 3, job 4 with reports", 12, 200, 5, 3, 4, 0.5f, 30, 4, ""},
       {"type 5, job 2", 18, 400, 3, 5, 2, 0.4f, 40, 4, ""},
+      // Its first batch finds a tree better by more than the rounding noise
+      // at replication 39.
+      {"type 1, job 2, better tree late in a batch", 20, 300, 16, 1, 2, 0.15f, 40, 4, ""},
   };
   Folder dir;
   bool mid_batch = false;

@@ -73,6 +73,27 @@ inline std::vector<std::string> evolved(int n, int sites, unsigned seed, double 
   return pool;
 }
 
+// A star: every sequence changed from one root sequence at `own` sites of
+// its own, so every pair differs at the same number of sites and every tree
+// on them has the same S.
+inline std::vector<std::string> star_sequences(int n, int sites, int own, unsigned seed) {
+  std::mt19937 rng(seed);
+  const char bases[] = "ACGT";
+  std::uniform_int_distribution<int> base(0, 3);
+  std::string root(static_cast<size_t>(sites), 'A');
+  for (char& c : root) c = bases[base(rng)];
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    std::string s = root;
+    for (int k = 0; k < own; ++k) {
+      char& c = s[static_cast<size_t>((i * own + k) % sites)];
+      c = bases[(std::string("ACGT").find(c) + 1 + static_cast<size_t>(base(rng) % 3)) % 4];
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
 // Nucleotide alignment, one string per OTU. Only the columns that are not
 // constant go to seq, as the reader stores them; L counts every column.
 inline void load(const std::vector<std::string>& otus) {
