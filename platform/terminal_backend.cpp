@@ -386,6 +386,7 @@ void repaint_all() {
 
 void decode_char(wint_t wc, uint8_t extra_mods);
 bool decode_function_key(int code);
+void decode_code(int code);
 void decode_mouse();
 void decode_escape();
 
@@ -630,7 +631,7 @@ void decode_escape() {
     if (r3 == OK && third == 'M') return decode_x10_report();
     decode_char('[', kAlt);
     if (r3 == OK) decode_char(third, 0);
-    if (r3 == KEY_CODE_YES) decode_function_key(static_cast<int>(third));
+    if (r3 == KEY_CODE_YES) decode_code(static_cast<int>(third));
     return;
   }
   if (r2 == OK && next >= 32 && next != 127) {
@@ -639,7 +640,22 @@ void decode_escape() {
   }
   decode_char(27, 0);
   if (r2 == OK) decode_char(next, 0);
-  if (r2 == KEY_CODE_YES) decode_function_key(static_cast<int>(next));
+  // What came after Esc is an event of its own, whatever its kind.
+  if (r2 == KEY_CODE_YES) decode_code(static_cast<int>(next));
+}
+
+// A code ncurses decoded: a resize, a mouse report or a function key.
+void decode_code(int code) {
+  if (code == KEY_RESIZE) {
+    if (!large_enough())
+      wait_until_large_enough();
+    else
+      repaint_all();
+  } else if (code == KEY_MOUSE) {
+    decode_mouse();
+  } else {
+    decode_function_key(code);
+  }
 }
 
 // Reads what the terminal has into the queue; false when nothing came.
@@ -650,16 +666,7 @@ bool read_input(bool block) {
   int r = wget_wch(stdscr, &wc);
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
-    if (wc == KEY_RESIZE) {
-      if (!large_enough())
-        wait_until_large_enough();
-      else
-        repaint_all();
-    } else if (wc == KEY_MOUSE) {
-      decode_mouse();
-    } else {
-      decode_function_key(static_cast<int>(wc));
-    }
+    decode_code(static_cast<int>(wc));
     return true;
   }
   if (wc == 27) {
@@ -948,11 +955,18 @@ void terminal_resume() {
   if (!t.active) return;
   CursesGuard guard;
   t.suspended = false;
+  t.buttons = 0;
   reset_prog_mode();
   refresh();
   if (t.mouse && state().mouse_on) mouse_on(true);
   if (!large_enough()) wait_until_large_enough();
   repaint_all();
+}
+
+void terminal_abandon() {
+  if (!t.active || !t.suspended) return;
+  disarm_timer();
+  g_restored = 1;
 }
 
 void terminal_restore() {

@@ -122,6 +122,14 @@ wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
 wait_for "#8 mouse buttons=0 col=2 row=1"
 tm send-keys -t t y
 wait_for "#9 key ch=79 scan=15 flags=00"
+# Esc with a mouse report right behind it: both are delivered. (The right
+# button pressed while the terminal was too small is let go first.)
+tm send-keys -t t -l "$other_release"
+wait_for "#10 mouse buttons=0 col=2 row=1"
+tm send-keys -t t -l $'\e'"$press"
+wait_for "#12 mouse buttons=1 col=5 row=3"
+tm send-keys -t t -l "$release"
+wait_for "#13 mouse buttons=0 col=5 row=3"
 
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
