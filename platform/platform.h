@@ -224,8 +224,11 @@ std::string find_program(const std::string& name);
 // taken back. Headless, the child runs headless too: --keys=<--child-keys
 // script, or an empty one>, the same --screen file and the other platform
 // options are appended to args. Returns the exit status (128 + signal when
-// killed); -1 when the program was not found ("Bad command or file name"
-// has been shown by then).
+// killed); -1 when the program was not found or could not be run ("Bad
+// command or file name", or "Cannot run PATH: reason", has been shown by
+// then). The mouse buttons count as up afterwards: the child took their
+// changes. SIGTERM or SIGHUP meanwhile is passed to the child; once it has
+// ended, the process ends by that signal, the terminal restored.
 int run_program(const std::string& name, const std::vector<std::string>& args);
 
 // The same for an ordinary command-line program (the converter invert): it

@@ -46,6 +46,24 @@ std::string try_dir(const std::string& dir, const std::string& base) {
   return "";
 }
 
+// Where find_program looks, in its order: only the path itself when it
+// names a folder.
+std::vector<std::string> search_dirs(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {""};
+  std::vector<std::string> dirs{program_dir(), current_dir()};
+  if (const char* path = std::getenv("PATH")) {
+    std::string p = path;
+    size_t i = 0;
+    while (i <= p.size()) {
+      size_t j = p.find(':', i);
+      if (j == std::string::npos) j = p.size();
+      dirs.push_back(j > i ? p.substr(i, j - i) : ".");
+      i = j + 1;
+    }
+  }
+  return dirs;
+}
+
 int wait_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
@@ -55,15 +73,15 @@ int wait_child(pid_t pid) {
   return -1;
 }
 
-// The plain message a command interpreter gives; it stays until a key or
+// A plain message as a command interpreter gives it; it stays until a key or
 // three seconds (a headless run does not wait, the snapshot shows it).
-void not_found() {
+void interpreter_message(const std::string& text) {
   auto& s = detail::state();
   std::vector<Cell> saved;
   read_rect(0, 0, kCols - 1, kRows - 1, saved);
   const int col = s.cursor_col, row = s.cursor_row;
   if (s.cursor_col != 0) console_write("\n");
-  console_write("Bad command or file name\n");
+  console_write(text + "\n");
   if (s.headless) {
     // One look at the script, as a person gets a moment to read it: a
     // typed-ahead snapshot sees the message, a typed-ahead key dismisses it.
@@ -74,6 +92,33 @@ void not_found() {
   detail::terminal_wait_key_for(3000);
   write_rect(0, 0, kCols - 1, kRows - 1, saved);
   set_cursor(col, row);
+}
+
+void cannot_run(const std::string& path, int err) {
+  interpreter_message("Cannot run " + path + ": " + std::strerror(err));
+}
+
+// A file that is there under the name but that may not be run: found as
+// find_program would find it, had it its run bit.
+std::string unrunnable(const std::string& name) {
+  std::string base = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name;
+  for (const std::string& d : search_dirs(name))
+    for (const std::string& n : {base + ".exe", base}) {
+      std::string p = resolve_path(in_dir(d, n));
+      struct stat st;
+      if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return p;
+    }
+  return "";
+}
+
+// While a child runs, SIGTERM and SIGHUP are for it too: passed on, and the
+// caller ends only once the child has gone and the terminal is restored.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_passed_on = 0;
+
+void pass_on(int sig) {
+  g_passed_on = sig;
+  if (g_child > 0) ::kill(static_cast<pid_t>(g_child), sig);
 }
 
 // What the child writes on stderr, read until it closes it. Only the start
@@ -134,11 +179,25 @@ int spawn(const std::string& path, const std::vector<std::string>& args, bool pl
       pipe_fd[0] = pipe_fd[1] = -1;
   }
 
+  struct sigaction forward, old_term, old_hup;
+  std::memset(&forward, 0, sizeof forward);
+  forward.sa_handler = pass_on;
+  sigemptyset(&forward.sa_mask);
+  g_child = 0;
+  g_passed_on = 0;
+
   if (!s.headless) detail::terminal_suspend();
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  sigaction(SIGTERM, &forward, &old_term);
+  sigaction(SIGHUP, &forward, &old_hup);
   pid_t pid;
   int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  if (rc == 0) {
+    g_child = pid;
+    // A signal that came before the child's number was known.
+    if (g_passed_on) ::kill(pid, g_passed_on);
+  }
   if (pipe_fd[1] >= 0) ::close(pipe_fd[1]);
   if (pipe_fd[0] >= 0) {
     if (rc == 0)
@@ -147,11 +206,19 @@ int spawn(const std::string& path, const std::vector<std::string>& args, bool pl
       ::close(pipe_fd[0]);
   }
   int status = rc == 0 ? wait_child(pid) : -1;
+  g_child = 0;
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  if (g_passed_on) detail::end_by_signal(g_passed_on);
+  // The child had the mouse: a release it took must not leave a button
+  // down here.
+  s.buttons = 0;
   if (!s.headless) detail::terminal_resume();
+  if (rc != 0) cannot_run(path, rc);
   return status;
 }
 
@@ -160,7 +227,11 @@ int run(const std::string& name, const std::vector<std::string>& args, bool plat
   if (err_text) err_text->clear();
   std::string path = find_program(name);
   if (path.empty()) {
-    not_found();
+    std::string there = unrunnable(name);
+    if (there.empty())
+      interpreter_message("Bad command or file name");
+    else
+      cannot_run(there, EACCES);
     return -1;
   }
   return spawn(path, args, platform_child, err_text);
@@ -180,19 +251,7 @@ std::string program_dir() {
 std::string find_program(const std::string& name) {
   if (name.empty()) return "";
   std::string base = ends_with_exe(name) ? name.substr(0, name.size() - 4) : name;
-  if (name.find('/') != std::string::npos) return try_dir("", base);
-  std::vector<std::string> dirs{program_dir(), current_dir()};
-  if (const char* path = std::getenv("PATH")) {
-    std::string p = path;
-    size_t i = 0;
-    while (i <= p.size()) {
-      size_t j = p.find(':', i);
-      if (j == std::string::npos) j = p.size();
-      dirs.push_back(j > i ? p.substr(i, j - i) : ".");
-      i = j + 1;
-    }
-  }
-  for (const std::string& d : dirs) {
+  for (const std::string& d : search_dirs(name)) {
     std::string found = try_dir(d, base);
     if (!found.empty()) return found;
   }
