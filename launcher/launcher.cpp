@@ -42,6 +42,8 @@ void run_launcher() {
       // A missing program has had its message from the platform; the outcome
       // does not matter here.
       plat::run_program(kCommands[choice - 1], {});
+      // The press that started it had its release go to the program.
+      kit::MouseStatus = plat::mouse_buttons() ? 1 : 0;
       black_screen();
       continue;
     }

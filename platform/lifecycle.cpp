@@ -1,6 +1,8 @@
 // Start-up options, the choice of back end, and every way out.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,17 @@ void write_snapshot(const std::string& label) {
   if (o.screen.empty()) return;
   if (!append_snapshot(o.screen, label, screen(), o.screen_attrs))
     std::fprintf(stderr, "cannot write the screen file %s\n", o.screen.c_str());
+}
+
+void end_by_signal(int sig) {
+  if (!state().headless) terminal_abandon();
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
 }
 
 }  // namespace detail

@@ -64,6 +64,13 @@ void terminal_touched();  // paints when the last paint is 50 ms old
 void terminal_suspend();  // hands the terminal to a child
 void terminal_resume();
 void terminal_restore();  // at exit
+// Handed to a child that has ended: the terminal is the shell's again, so
+// nothing is to be restored at the end.
+void terminal_abandon();
+
+// Ends the process by sig (its default action) once the terminal is
+// restored.
+[[noreturn]] void end_by_signal(int sig);
 void terminal_beep();
 void terminal_mouse(bool on);
 // Waits up to ms for a key and takes it; false on time-out.

@@ -233,6 +233,22 @@ tm send-keys -t t C-c
 wait_for "child status 130"
 tm send-keys -t t x
 wait_for "#1 key ch=78"
+tm send-keys -t t q
+# SIGTERM while a child runs: the child gets it too and ends first, then the
+# program ends by it, the terminal restored.
+printf '#!/bin/sh\ntrap "echo got >%s/child.got; exit 5" TERM\necho $$ >%s/child.pid\necho child up\nwhile :; do sleep 0.05; done\n' "$work" "$work" >"$work/stay"
+chmod +x "$work/stay"
+start_probe run "$work/stay"
+wait_for "child up"
+kill -TERM "$(cat "$work/pid")"
+wait_for "EXITED 143"
+[ -f "$work/child.got" ] || fail "the child did not get the SIGTERM"
+if kill -0 "$(cat "$work/child.pid")" 2>/dev/null; then
+  fail "the child is still running"
+  kill -KILL "$(cat "$work/child.pid")"
+fi
+screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after SIGTERM with a child: $(screen_text)"
+[ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on after SIGTERM with a child"
 # A missing program: the plain message until a key, then the screen as it was.
 tm send-keys -t t q
 start_probe run no_such_program_here

@@ -2,8 +2,14 @@
 // title on row 8 from column 29, items on rows 10-13, "Esc" in columns 69-71
 // of row 14, shadow to column 74 and row 15.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/uikit/headless_run.h"
 
@@ -112,7 +118,17 @@ struct Installed {
   RunResult run(const std::string& keys) {
     return vxtest::run_headless(data, (prog / "vornex").string(), "", keys);
   }
+  void put_program(const std::string& name, const std::string& text, bool runnable) {
+    vxtest::write_file(prog / name, text);
+    fs::permissions(prog / name, runnable ? fs::perms::owner_all : fs::perms::owner_read);
+  }
 };
+
+bool shows(const Snap& s, const std::string& text) {
+  for (int y = 1; y <= 25; ++y)
+    if (s.row(y).find(text) != std::string::npos) return true;
+  return false;
+}
 
 TEST(Launcher, StartedProgramReturnsToItsItemOnABlackScreen) {
   Installed in;
@@ -163,6 +179,102 @@ TEST(Launcher, MissingProgramMessageIsShownBeforeTheMenuReturns) {
     shown |= missing->row(y).find("Bad command or file name") != std::string::npos;
   EXPECT_TRUE(shown);
   ASSERT_NE(r.find("back"), nullptr);
+}
+
+// A program that is there but cannot be run gets the reason, as a missing
+// one gets its message, and the menu comes back.
+TEST(Launcher, ProgramThatCannotBeRunIsToldWithTheReason) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool runnable;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no run bit", "#!/bin/sh\necho ran >> ran-praxol\n", false, "Permission denied"},
+      {"script without #!", "echo ran >> ran-praxol\n", true, "Exec format error"},
+      {"corrupt executable",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0garbage",
+                   16),
+       true, "Exec format error"},
+  };
+  for (const Case& c : cases) {
+    Installed in;
+    in.put_program("praxol", c.text, c.runnable);
+    const RunResult r = in.run("Down Enter !snap told snap back Esc");
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    const Snap* told = r.find("told");
+    ASSERT_NE(told, nullptr) << c.what << r.err;
+    const std::string want = "Cannot run " + (in.prog / "praxol").string() + ": " + c.reason;
+    EXPECT_TRUE(shows(*told, want)) << c.what << ": no [" << want << "] in\n"
+                                    << [&] {
+                                         std::string all;
+                                         for (int y = 1; y <= 25; ++y) all += told->row(y) + "\n";
+                                         return all;
+                                       }();
+    ASSERT_NE(r.find("back"), nullptr) << c.what;
+    EXPECT_EQ(r.find("back")->attr(11, 11), 0x1F) << c.what;
+    EXPECT_FALSE(fs::exists(in.data / "ran-praxol")) << c.what;
+  }
+}
+
+// The press that started a program had its release taken by the program:
+// back in the menu, the next click counts at once (here it starts the
+// program again).
+TEST(Launcher, FirstClickAfterAStartedProgramCounts) {
+  Installed in;
+  const RunResult r = in.run(
+      "press L 20 11 release 20 11 press L 20 11 "  // onto item 3, then start it
+      "press L 20 11 release 20 11 Esc");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(vxtest::read_file(in.data / "ran-glimdar"), "ran\nran\n");
+}
+
+// SIGTERM or SIGHUP to the launcher while a program runs: the program gets
+// it too, the launcher waits for it and then ends by that signal.
+TEST(Launcher, EndingSignalIsPassedToTheRunningProgram) {
+  using namespace std::chrono_literals;
+  for (int sig : {SIGTERM, SIGHUP}) {
+    Installed in;
+    in.put_program("fenlak",
+                   "#!/bin/sh\n"
+                   "trap 'echo got > child.got; exit 5' TERM HUP\n"
+                   "echo $$ > child.pid\n"
+                   "while :; do sleep 0.05; done\n",
+                   true);
+    vxtest::write_file(in.data / "keys", "Enter\n");
+    const std::string line = "cd " + vxtest::q(in.data.string()) + " && exec " +
+                             vxtest::q((in.prog / "vornex").string()) + " --keys=keys";
+    const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
+    pid_t launcher;
+    ASSERT_EQ(
+        posix_spawn(&launcher, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int i = 0; i < 100 && !fs::exists(in.data / "child.pid"); ++i)
+      std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(100ms);  // the pid written, the trap set
+    const std::string child_text = vxtest::read_file(in.data / "child.pid");
+    ASSERT_FALSE(child_text.empty()) << "the program never started";
+    const pid_t child = std::stoi(child_text);
+    kill(launcher, sig);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+      done = waitpid(launcher, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(50ms);
+    }
+    const bool child_gone = kill(child, 0) != 0;
+    if (!child_gone) kill(child, SIGKILL);
+    if (done == 0) {
+      kill(launcher, SIGKILL);
+      waitpid(launcher, &status, 0);
+      ADD_FAILURE() << "the launcher did not end after signal " << sig;
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_TRUE(child_gone) << "the program was left running after signal " << sig;
+    EXPECT_EQ(vxtest::read_file(in.data / "child.got"), "got\n") << sig;
+  }
 }
 
 }  // namespace
