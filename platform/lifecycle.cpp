@@ -1,4 +1,5 @@
 // Start-up options, the choice of back end, and every way out.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -147,6 +148,20 @@ bool init_script(const std::string& script_text) {
 
 void exit_program(int status) {
   std::exit(status);
+}
+
+void without_timer_signal(const std::function<void()>& start) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGALRM);  // ITIMER_REAL, the terminal painter's timer
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  try {
+    start();
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool headless() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -239,6 +240,13 @@ int run_command(const std::string& name, const std::vector<std::string>& args);
 // the screen, where nobody could read it.
 int run_command(const std::string& name, const std::vector<std::string>& args,
                 std::string* err_text);
+
+// ---- threads ---------------------------------------------------------------
+
+// Runs start() with the signal of the screen painter's timer blocked, so the
+// threads it starts inherit the block: the painter must only ever interrupt
+// the thread that owns the screen.
+void without_timer_signal(const std::function<void()>& start);
 
 // ---- time ------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace fen {
 
 int bootstrap_workers = 0;
@@ -9,7 +11,9 @@ int bootstrap_workers = 0;
 WorkerPool::WorkerPool(int threads, int slots, std::function<void(int)> job)
     : job_(std::move(job)), done_(static_cast<std::size_t>(slots), 1) {
   try {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { run(); });
+    plat::without_timer_signal([&] {
+      for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { run(); });
+    });
   } catch (...) {
     stop();
     throw;

@@ -2,7 +2,11 @@
 // the same state: the same trees looked up and studied, the same files and
 // screen, the same keyboard tests, the same generator state afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -244,6 +248,66 @@ TEST(SpeedBootstrapParallel, NoKeyAnsweredNoInterrupt) {
   EXPECT_EQ(replication_shown(one.replication_lines[0], 0), 34);
   const Outcome many = run(sc, 6, dir);
   expect_same(one, many, "declined");
+}
+
+std::atomic<int> timer_on_worker{0};
+std::atomic<int> timer_on_main{0};
+
+void count_timer(int) {
+  if (gettid() == getpid())
+    ++timer_on_main;
+  else
+    ++timer_on_worker;
+}
+
+// Every worker holds off the screen painter's timer signal, whatever the
+// thread that starts them does; so the kernel can only ever hand it to the
+// thread that owns the screen.
+TEST(SpeedBootstrapParallel, WorkersHoldOffThePainterTimer) {
+  std::vector<int> blocked(6, -1);
+  {
+    fen::WorkerPool pool(3, 6, [&](int slot) {
+      sigset_t now;
+      pthread_sigmask(SIG_BLOCK, nullptr, &now);
+      blocked[static_cast<size_t>(slot)] = sigismember(&now, SIGALRM);
+    });
+    for (int slot = 0; slot < 6; ++slot) pool.submit(slot);
+    for (int slot = 0; slot < 6; ++slot) pool.wait_for(slot);
+  }
+  EXPECT_EQ(blocked, std::vector<int>(6, 1));
+  sigset_t here;
+  pthread_sigmask(SIG_BLOCK, nullptr, &here);
+  EXPECT_EQ(sigismember(&here, SIGALRM), 0);  // the main thread takes it as before
+}
+
+// A parallel batch with the painter's timer ticking all through it: the same
+// batch as on one core, and no tick handled on a worker.
+TEST(SpeedBootstrapParallel, SameRunWithThePainterTimerTicking) {
+  Folder dir;
+  const Scenario sc{"timer", 16, 300, 7, 1, 2, 0.6f, 60, 3, ""};
+  const Outcome one = run(sc, 1, dir);
+
+  struct sigaction sa {
+  }, old{};
+  sa.sa_handler = count_timer;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval every{};
+  every.it_interval.tv_usec = 200;
+  every.it_value.tv_usec = 200;
+  setitimer(ITIMER_REAL, &every, nullptr);
+  timer_on_worker = 0;
+  timer_on_main = 0;
+
+  const Outcome many = run(sc, 4, dir);
+
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GT(timer_on_main.load(), 0);
+  EXPECT_EQ(timer_on_worker.load(), 0);
+  expect_same(one, many, "timer ticking");
 }
 
 }  // namespace
