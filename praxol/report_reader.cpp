@@ -1,5 +1,6 @@
 #include "praxol/report_reader.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +94,12 @@ struct Tokens {
   }
 };
 
+// A report holds single-precision values: anything beyond them is no value
+// the analysis wrote, and would overflow what is computed from it.
+bool fits(double v) {
+  return std::isfinite(v) && std::fabs(v) <= FLT_MAX;
+}
+
 // The node records the display program's reader links, kept only to find
 // the same faults it finds.
 struct LinkNode {
@@ -182,7 +189,10 @@ void read_candidate(const std::string& line, Report& r) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return;
   Tokens t{std::string_view(line).substr(eq + 1)};
-  if (!t.real(r.d)) return;
+  if (!t.real(r.d) || !fits(r.d)) {
+    r.d = 0.0;
+    return;
+  }
   r.kind = ReportKind::Candidate;
   r.has_d = true;
   t.skip_space(false);
@@ -202,6 +212,8 @@ void read_candidate(const std::string& line, Report& r) {
     Tokens l{std::string_view(line).substr(ns + 18)};
     l.real(r.significance);
   }
+  for (double* v : {&r.sd, &r.prob, &r.significance})
+    if (!fits(*v)) *v = 0.0;
 }
 
 void read_tail(Tokens& t, Report& r) {
@@ -212,7 +224,8 @@ void read_tail(Tokens& t, Report& r) {
       r.distance = trim(line.substr(9));
     } else if (starts_with(l, "Sum of branch lengths:")) {
       Tokens v{l.substr(22)};
-      r.has_sum = v.real(r.sum) && std::isfinite(r.sum);
+      r.has_sum = v.real(r.sum) && fits(r.sum);
+      if (!r.has_sum) r.sum = 0.0;
     } else if (l.find("neighbor-joining tree") != std::string_view::npos) {
       r.kind = ReportKind::NJ;
     } else if (l.find("temporary minimum evolution tree") != std::string_view::npos) {
@@ -224,7 +237,8 @@ void read_tail(Tokens& t, Report& r) {
       if (eq != std::string::npos) {
         Tokens v{l.substr(eq + 1)};
         double dt = 0;
-        if (v.real(dt)) {
+        // A count of rearrangements: a whole number below 2n.
+        if (v.real(dt) && dt >= 0.0 && dt <= 2.0 * r.n && dt == std::floor(dt)) {
           r.has_dt = true;
           r.dt = static_cast<int>(dt);
           r.kind = ReportKind::Candidate;
@@ -326,9 +340,9 @@ Report parse_report(std::string_view text) {
       }
     }
     // An overflowing exponent would leave infinities to scale by.
-    if (!std::isfinite(br.length)) br.length = 0.0;
-    if (!std::isfinite(br.se)) br.se = 0.0;
-    if (!std::isfinite(br.conf)) br.conf = 0.0;
+    if (!fits(br.length)) br.length = 0.0;
+    if (!fits(br.se)) br.se = 0.0;
+    if (!fits(br.conf)) br.conf = 0.0;
     r.branches.push_back(br);
   }
   if (!link.root_placed || !is_tree(r)) return fail(4);

@@ -135,6 +135,40 @@ TEST(ReportReader, StatusLines) {
   }
 }
 
+// Numbers beyond what a report can hold are no values: a topological
+// distance that is no count of rearrangements, values past single precision.
+TEST(ReportReader, NumbersOutOfRangeAreNotTaken) {
+  const std::string head = "4 sequences \n1 A\n2 B\n3 C\n4 D\n";
+  const std::string good_branches =
+      "  1 and   5  0.2 ~ 0.02  99.96%\n  2 and   5  0.1 ~ 0.06  90.30%\n"
+      "  3 and   6  0.24 ~ 0.01  9.00%\n  4 and   6  0.01 ~ 0.04  1.00%\n";
+  for (const char* dt : {"4294967300", "-2", "2.5", "1e999", "9"}) {
+    const Report r = parse_report(crlf(head + good_branches + "  5 and   6  0.36 ~ 0.2  92.82%\n" +
+                                       "Topological distance = " + dt + " \n"));
+    ASSERT_EQ(r.error, 0) << dt;
+    EXPECT_FALSE(r.has_dt) << dt;
+    EXPECT_EQ(r.dt, 0) << dt;
+  }
+  const Report big =
+      parse_report(crlf(head + good_branches + "  5 and   6  1e300 ~ 4e38  1e300%\n" +
+                        "Sum of branch lengths: 1e300\n"
+                        "D ~ sd(D) (Significance) = 1e300 ~ 0.1 (50.000000%)\n"));
+  ASSERT_EQ(big.error, 0);
+  EXPECT_EQ(big.branches[4].length, 0.0);
+  EXPECT_EQ(big.branches[4].se, 0.0);
+  EXPECT_EQ(big.branches[4].conf, 0.0);
+  EXPECT_FALSE(big.has_sum);
+  EXPECT_FALSE(big.has_d);
+  const Report sd = parse_report(
+      crlf(head + good_branches + "  5 and   6  0.36 ~ 0.2  92.82%\n" +
+           "D ~ sd(D) (Significance) = 0.5 ~ 1e40 (1e39%: Non-significant at 1e41% level!)\n"));
+  ASSERT_TRUE(sd.has_d);
+  EXPECT_DOUBLE_EQ(sd.d, 0.5);
+  EXPECT_EQ(sd.sd, 0.0);
+  EXPECT_EQ(sd.prob, 0.0);
+  EXPECT_EQ(sd.significance, 0.0);
+}
+
 TEST(ReportReader, NamesLinesAndOddButValidLayouts) {
   // Empty lines between the parts; a 40-character name keeps 32; outer
   // blanks go, inner ones stay; an empty name; a branch line that ends
