@@ -247,6 +247,7 @@ int make_NJ() {
 
 int run_job(int job) {
   SaveMatrix = 1;
+  clear_status_windows();
   switch (job) {
     case 1:
       ask_distance();

@@ -134,6 +134,7 @@ V pick(const V (&table)[N], int item) {
 // Asked until the answer is usable: a zero or negative shape has no meaning
 // and would leave the gamma distances undefined.
 void ask_gamma() {
+  clear_status_windows();  // the prompt stands inside the upper window
   for (;;) {
     write_at(10, 10, kLightGray, kBlack, " Please input gamma parameter___");
     int old = kit::cursor(0x0607);

@@ -57,6 +57,24 @@ void lower_status_window() {
 }
 
 namespace {
+
+// Inside of a window drawn with txt_scre(x, y, x1, y1, ..., te, ...): kit
+// columns x + 1 .. x1 - 1, rows y + 1 .. y1 - 1, in its text colour te.
+void blank_inside(int x, int y, int x1, int y1, uint8_t te) {
+  for (int row = y + 1; row < y1; ++row)
+    for (int col = x + 1; col < x1; ++col) plat::cell(col - 1, row - 1) = plat::Cell{' ', te};
+  plat::touch();
+}
+
+}  // namespace
+
+void clear_status_windows() {
+  // The places and colours of the upper window (Done2) and lower_status_window.
+  if (Done2) blank_inside(2, 8, 76, 12, 59);
+  if (Done3) blank_inside(6, 14, 77, 18, 127);
+}
+
+namespace {
 std::vector<plat::Cell> bottom_line;  // what the line showed before the first note
 }
 

@@ -34,6 +34,10 @@ void warn_about_file(const char* before, const std::string& path, const char* af
 // Draws the lower status window once (Done3).
 void lower_status_window();
 
+// Blanks the lines inside the status windows drawn so far, frames kept: a
+// new job's screen shows no line of the last one.
+void clear_status_windows();
+
 // A note on the bottom line of the frame that stays until cleared; an
 // empty text puts back what the line showed before the first note.
 void bottom_note(const std::string& text);
