@@ -261,6 +261,8 @@ int save_detailed_tree() {
 
   int written = 0;
   if (!fix_with_whom()) {
+    // Its serial is used up, so the reports' names still count every tree.
+    ++number_of_saved_trees;
     kit::OK(" Incorrect tree structure: this tree is not reported! ");
   } else if (number_of_saved_trees > kLastSerial) {
     ++number_of_saved_trees;

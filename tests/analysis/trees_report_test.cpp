@@ -412,18 +412,24 @@ TEST(TreesReportDeathTest, WarningAboutALongReportNameIsShownWhole) {
 }
 
 // A branch matrix that is no tree gets no report (its parents cannot be
-// named), and the user is told.
+// named), and the user is told; its serial is used up all the same, so the
+// next report's name says a tree was refused before it.
 TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
   TempFolder dir;
   EXPECT_EXIT(headless_child(dir, "snap box Enter",
                              [&] {
                                worked_case(dir.path() + "/WORKED.DIS");
+                               const ChMatrix good = branch;
                                put_branch({"1233", "2133", "3312", "3321", "1122"});
-                               return save_detailed_tree() == 0 && number_of_saved_trees == 0 ? 7
-                                                                                              : 8;
+                               if (save_detailed_tree() != 0 || number_of_saved_trees != 1)
+                                 return 8;
+                               branch = good;
+                               return save_detailed_tree() == 1 && number_of_saved_trees == 2 ? 7
+                                                                                              : 9;
                              }),
               testing::ExitedWithCode(7), "");
   EXPECT_FALSE(fs::exists(dir.path() + "/WORKED0000.tre"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/WORKED0001.tre"));
   EXPECT_NE(slurp(dir.path() + "/screen.txt").find("Incorrect tree structure"), std::string::npos);
 }
 
