@@ -35,4 +35,15 @@ struct PlacedText {
 std::vector<PlacedText> BranchLabel(const TreeNode& x);
 std::vector<PlacedText> RootLabel(const TreeBranch& rootBranch);
 
+// A branch's two numbers as a label shows them: in fixed-point form with the
+// decimals of LabelDecimals, or fewer, or else in a short exponent form
+// ("1.2e38"), whatever first fits `room` columns with the sign between them
+// (errorRoom < 0), or `room` for the length and errorRoom for the error.
+struct LabelNumbers {
+  std::string length, error;
+};
+LabelNumbers FitLabelNumbers(double length, double error, int room, int errorRoom = -1);
+// The value as mantissa (with that many decimals) 'e' exponent, no '+'.
+std::string ShortReal(double value, int mantissaDecimals);
+
 }  // namespace glimdar

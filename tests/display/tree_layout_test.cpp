@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "display/text_page.h"
+#include "display/toolkit/screen.h"
 #include "display/tree_model.h"
 #include "display/tree_reader.h"
 
@@ -108,6 +111,83 @@ TEST_F(Layout, WideNumbersWidenTheLabelAroundTheMidpoint) {
   EXPECT_EQ(Render(BranchLabel(*nodeTable[2]), 22, 38),
             "-1234.50\xF1"
             "100.25>-");
+}
+
+// Whatever a report can hold, a label keeps to its branch's line: every
+// corner and joint of the tree stays, each label keeps its sign and two
+// numbers between the parent's corner and the child.
+TEST_F(Layout, LongLabelsKeepTheTreesLines) {
+  struct Values {
+    const char* line;
+    double length, error;
+  };
+  const Values cases[] = {
+      {"10000.500000 \xF1 1.250000    99.96%", 10000.5, 1.25},
+      {"-12.500000 \xF1 0.500000    0.00%", -12.5, 0.5},
+      {"-10.000000 \xF1 10.000000    0.00%", -10.0, 10.0},
+      {"123456.789000 \xF1 99999.990000    99.96%", 123456.789, 99999.99},
+      {"-98765432.000000 \xF1 12345678.000000    99.96%", -98765432.0, 12345678.0},
+      {"340282346638528859811704183484516925440.000000 \xF1 "
+       "340282346638528859811704183484516925440.000000    99.96%",
+       3.4028234663852886e38, 3.4028234663852886e38},
+      {"-340282346638528859811704183484516925440.000000 \xF1 0.000000    0.00%",
+       -3.4028234663852886e38, 0.0},
+  };
+  // The number a label shows, read back: within half a unit of its last digit.
+  auto near = [](const std::string& text, double want) {
+    const size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    const double unit = std::pow(10.0, exponent - decimals);
+    const double got = std::strtod(text.c_str(), nullptr);
+    return !text.empty() && std::fabs(got - want) <= 0.5 * unit * (1 + 1e-9);
+  };
+  char name[] = "glimdar";
+  char* argv[] = {name};
+  InitScreen(1, argv);
+  OpenPage();
+  for (const Values& c : cases) {
+    LoadText("5 OTUs \r\n1 a\r\n2 b\r\n3 c\r\n4 d\r\n5 e\r\n" + Line(1, 6, c.line) +
+             Line(2, 6, c.line) + Line(3, 7, c.line) + Line(6, 7, c.line) + Line(4, 8, c.line) +
+             Line(5, 8, c.line) + Line(7, 8, c.line));
+    SetPageGeometry();
+    RedrawTree();
+    auto at = [](int col, int row) { return static_cast<unsigned char>(CharAt(col, row)); };
+    for (int i = 1; i < 2 * otuTotal; ++i) {
+      const TreeNode* x = nodeTable[i];
+      if (x == nullptr) continue;
+      if (!x->isOtu) {
+        EXPECT_EQ(at(x->col, x->firstChild->row), 0xDA) << c.line << " node " << i;
+        EXPECT_EQ(at(x->col, x->secondChild->row), 0xC0) << c.line << " node " << i;
+        if (x != root) {
+          EXPECT_EQ(at(x->col, x->row), 0xB4) << c.line << " node " << i;
+        }
+      } else {
+        EXPECT_EQ(at(x->col + 1, x->row), static_cast<unsigned char>(x->name->at(0))) << c.line;
+      }
+      if (x == root || x->parent == root) continue;
+      std::string between;
+      for (int col = x->parent->col + 1; col < x->col; ++col) between += CharAt(col, x->row);
+      const size_t sign = between.find('\xF1');
+      ASSERT_NE(sign, std::string::npos) << c.line << " node " << i;
+      const size_t from = between.find_last_of("<\xC4", sign);
+      const std::string len = between.substr(from == std::string::npos ? 0 : from + 1,
+                                             sign - (from == std::string::npos ? 0 : from + 1));
+      const std::string err =
+          between.substr(sign + 1, between.find_first_of(">\xC4", sign) - sign - 1);
+      EXPECT_TRUE(near(len, c.length) && near(err, c.error))
+          << c.line << " node " << i << ": [" << between << "]";
+    }
+    std::string rootRow;
+    for (int col = 0; col < rootColumn + levelWidth; ++col) rootRow += CharAt(col, root->row);
+    EXPECT_EQ(at(rootColumn, root->row), 0xF1) << c.line << ": [" << rootRow << "]";
+    EXPECT_TRUE(near(rootRow.substr(0, rootColumn), c.length)) << c.line << ": [" << rootRow << "]";
+    EXPECT_EQ(at(rootColumn, root->firstChild->row), 0xDA) << c.line;
+    FreeTree();
+  }
 }
 
 struct FixedCase {
