@@ -121,7 +121,8 @@ void draw_table(const Table& t) {
           : (t.set->folder == "/" ? "" : t.set->folder) + "/" + t.set->stem + "????.tre";
   put_row(1, "  PRAXOL  " + path_end(shown, 68), kHelpAttr);
   // Arrows where more rows lie above or below; a press on either row scrolls.
-  std::string heading = table_heading();
+  const bool wide = wide_corrections(*t.set);
+  std::string heading = table_heading(wide);
   if (t.top > 0) heading[0] = '\x18';
   put_row(2, heading, kHeadAttr);
   for (int i = 0; i < kTableRows; ++i) {
@@ -132,7 +133,7 @@ void draw_table(const Table& t) {
     }
     const int index = t.order[k];
     const ReportRow& row = t.set->rows[index];
-    std::string line = table_line(row);
+    std::string line = table_line(row, wide);
     if (std::find(t.smallest.begin(), t.smallest.end(), index) != t.smallest.end())
       line[0] = '\x10';
     const bool bad = row.report.error != 0;

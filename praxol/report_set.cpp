@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "analysis/input/correction_names.h"
 #include "platform/platform.h"
 
 namespace praxol {
@@ -36,6 +37,19 @@ std::string fmt(const char* f, double v) {
   std::snprintf(b, sizeof b, f, v);
   return b;
 }
+
+// A correction with its parameter: gamma forms with different parameters
+// give S that cannot be compared.
+std::string correction_key(const Report& r) {
+  if (!r.sequences) return "m";
+  const fen::CorrectionName* c = fen::correction_of_text(r.distance);
+  return c ? "s" + r.distance : "s" + correction_text(r);
+}
+
+// Column widths of kind and correction: the wide layout gives the longer
+// short names room and shortens one kind.
+constexpr std::size_t kKindWidth = 12, kCorrWidth = 7;
+constexpr std::size_t kWideKindWidth = 9, kWideCorrWidth = 10;
 
 }  // namespace
 
@@ -107,17 +121,17 @@ std::vector<int> smallest_sum_rows(const ReportSet& set) {
   for (std::size_t i = 0; i < set.rows.size(); ++i) {
     const Report& first = set.rows[i].report;
     if (first.error || !first.has_sum) continue;
-    const std::string corr = correction_text(first);
+    const std::string corr = correction_key(first);
     if (std::find(done.begin(), done.end(), corr) != done.end()) continue;
     done.push_back(corr);
     double best = first.sum;
     for (std::size_t k = i; k < set.rows.size(); ++k) {
       const Report& r = set.rows[k].report;
-      if (!r.error && r.has_sum && correction_text(r) == corr) best = std::min(best, r.sum);
+      if (!r.error && r.has_sum && correction_key(r) == corr) best = std::min(best, r.sum);
     }
     for (std::size_t k = i; k < set.rows.size(); ++k) {
       const Report& r = set.rows[k].report;
-      if (!r.error && r.has_sum && correction_text(r) == corr && r.sum == best)
+      if (!r.error && r.has_sum && correction_key(r) == corr && r.sum == best)
         out.push_back(static_cast<int>(k));
     }
   }
@@ -140,6 +154,8 @@ std::string kind_text(ReportKind k) {
 
 std::string correction_text(const Report& r) {
   if (!r.sequences) return "matrix";
+  if (const fen::CorrectionName* c = fen::correction_of_text(r.distance)) return c->short_name;
+  // Texts of other writers, by their telling word.
   struct Short {
     const char* word;
     const char* text;
@@ -154,8 +170,16 @@ std::string correction_text(const Report& r) {
   return r.distance.empty() ? "?" : r.distance;
 }
 
-std::string table_heading() {
-  return fit(" Ser. " + fit("Kind", 13) + "OTUs " + fit("Corr.", 8) + fit("S", 11) +
+bool wide_corrections(const ReportSet& set) {
+  for (const ReportRow& row : set.rows)
+    if (!row.report.error && correction_text(row.report).size() > kCorrWidth) return true;
+  return false;
+}
+
+std::string table_heading(bool wide) {
+  const std::size_t kind = wide ? kWideKindWidth : kKindWidth;
+  const std::size_t corr = wide ? kWideCorrWidth : kCorrWidth;
+  return fit(" Ser. " + fit("Kind", kind + 1) + "OTUs " + fit("Corr.", corr + 1) + fit("S", 11) +
                  fit("D \xF1 sD", 18) + fit("Conf.", 8) + fit("Signif.", 9) + "Dt",
              80);
 }
@@ -163,15 +187,17 @@ std::string table_heading() {
 // Columns, each but the last followed by a blank: mark 1 (no blank),
 // serial 4, kind 12, OTUs 4, correction 7, S 10, D ± sD 17, confidence 7,
 // significance 8, Dt 2.
-std::string table_line(const ReportRow& row) {
+std::string table_line(const ReportRow& row, bool wide) {
   std::string s = " ";
   s += row.serial >= 0 ? fmt("%04.0f", row.serial) : std::string("----");
   s += ' ';
   const Report& r = row.report;
   if (r.error) return fit(s + std::string(report_error_text(r.error)), 80);
-  s += fit(kind_text(r.kind), 12) + ' ';
+  std::string kind = kind_text(r.kind);
+  if (wide && r.kind == ReportKind::TemporaryME) kind = "temp. ME";
+  s += fit(kind, wide ? kWideKindWidth : kKindWidth) + ' ';
   s += fmt("%4.0f", r.n) + ' ';
-  s += fit(correction_text(r), 7) + ' ';
+  s += fit(correction_text(r), wide ? kWideCorrWidth : kCorrWidth) + ' ';
   s += r.has_sum ? fit(fmt("%.6f", r.sum), 10) : fit("-", 10);
   s += ' ';
   if (r.kind == ReportKind::Candidate && r.has_d) {

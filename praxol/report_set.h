@@ -37,9 +37,13 @@ std::vector<int> table_order(const ReportSet& set, bool by_sum);
 // the same distance correction, in row order.
 std::vector<int> smallest_sum_rows(const ReportSet& set);
 
+// True when a correction's short name is longer than the usual column: the
+// table then takes the wide layout (kind 9, correction 10 columns).
+bool wide_corrections(const ReportSet& set);
+
 // The cells of one table row (80 characters) and the heading.
-std::string table_heading();
-std::string table_line(const ReportRow& row);
+std::string table_heading(bool wide = false);
+std::string table_line(const ReportRow& row, bool wide = false);
 std::string kind_text(ReportKind k);
 std::string correction_text(const Report& r);
 

@@ -117,6 +117,10 @@ TEST(ReportSet, CorrectionShortNames) {
       {true, "Jukes & Cantor's (1969) model", "JC69"},
       {true, "Kimura's (1980) two-parameter model", "K2P"},
       {true, "Gamma Poisson correction", "Gamma"},
+      {true, "Jukes & Cantor's + gamma (a = 0.50)", "jc-gamma"},
+      {true, "Kimura's 2-parameter + gamma (a = 2.00)", "k2p-gamma"},
+      {true, "Tamura & Nei's (1993) model", "tn93"},
+      {true, "Tamura & Nei's (1993) + gamma (a = 0.50)", "tn93-gamma"},
       {true, "", "?"},
       {false, "", "matrix"},
   };
@@ -156,6 +160,11 @@ TEST(ReportSet, SmallestSumWithinEachCorrection) {
        {{kGamma, 0.1, 2}, {kGamma, -1.0, 0}, {kGamma, 0.9, 0}, {kK2P, -1.0, 0}},
        {2}},
       {"nothing readable", {{kK2P, 0.5, 4}}, {}},
+      {"gamma forms with different parameters",
+       {{"Tamura & Nei's (1993) + gamma (a = 0.50)", 1.2, 0},
+        {"Tamura & Nei's (1993) + gamma (a = 1.00)", 1.1, 0},
+        {"Tamura & Nei's (1993) + gamma (a = 0.50)", 1.3, 0}},
+       {0, 1}},
   };
   for (const Case& c : cases) {
     ReportSet set;
@@ -170,6 +179,36 @@ TEST(ReportSet, SmallestSumWithinEachCorrection) {
     }
     EXPECT_EQ(smallest_sum_rows(set), c.marked) << c.what;
   }
+}
+
+// A set with a short name longer than seven letters gives the kind column
+// three of its letters; other sets keep the usual layout.
+TEST(ReportSet, WideLayoutForTheLongerShortNames) {
+  ReportSet set;
+  for (ReportKind kind : {ReportKind::NJ, ReportKind::TemporaryME}) {
+    ReportRow r;
+    r.serial = static_cast<int>(set.rows.size());
+    r.report.kind = kind;
+    r.report.n = 8;
+    r.report.sequences = true;
+    r.report.distance = "Kimura's (1980) two-parameter model";
+    r.report.has_sum = true;
+    r.report.sum = 0.5;
+    set.rows.push_back(r);
+  }
+  EXPECT_FALSE(wide_corrections(set));
+  set.rows[1].report.distance = "Tamura & Nei's (1993) + gamma (a = 0.50)";
+  ASSERT_TRUE(wide_corrections(set));
+  auto shown = [](std::string line) {
+    EXPECT_EQ(line.size(), 80u);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+  };
+  EXPECT_EQ(shown(table_heading(true)),
+            " Ser. Kind      OTUs Corr.      S          D \xF1 sD            Conf.   Signif.  Dt");
+  EXPECT_EQ(shown(table_line(set.rows[0], true)), " 0000 NJ           8 K2P        0.500000");
+  EXPECT_EQ(shown(table_line(set.rows[1], true)), " 0001 temp. ME     8 tn93-gamma 0.500000");
+  EXPECT_EQ(table_heading(true).find("S "), table_heading(false).find("S "));
 }
 
 TEST(ReportSet, ReportWithoutSerialIsASetOfItsOwn) {
