@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/called_routines.h"
@@ -187,6 +188,22 @@ std::string invert_reason(const std::string& err, const std::string& path) {
   return text;
 }
 
+// The texts of invert's "PATH: note: TEXT" lines.
+std::vector<std::string> invert_notes(const std::string& err) {
+  const std::string mark = ": note: ";
+  std::vector<std::string> notes;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    const std::size_t m = line.find(mark);
+    if (line.compare(0, 8, "invert: ") == 0 && m != std::string::npos)
+      notes.push_back(line.substr(m + mark.size()));
+    at = end + 1;
+  }
+  return notes;
+}
+
 }  // namespace
 
 int select_file1(const char* wildcard) {
@@ -215,6 +232,10 @@ int select_file1(const char* wildcard) {
       clear_to_black();
       return 0;
     }
+    // What invert changed in the data (ambiguity codes it wrote as N) is
+    // the user's to know before anything is analysed.
+    for (const std::string& note : invert_notes(invert_err))
+      warn_about_file(" ", Imechko, (": " + note + " ").c_str());
   }
   return 1;
 }

@@ -194,6 +194,58 @@ const BadCase kBad[] = {
 
 // Each refused input names the file and the line, fails, and leaves no site
 // file: not a new one, a temporary one, nor one from an earlier run.
+// Nucleotide ambiguity codes count as missing, as other programs count
+// them; in a protein alignment the same letters are amino acids.
+TEST(Invert, AmbiguityCodesOfNucleotidesWrittenAsN) {
+  TempDir dir;
+  // 120 letters, 10 of them codes: nucleotides. The same alignment with N
+  // written by hand in their places gives the same sites.
+  write_file(dir.path / "DNA.SET",
+             ">a\nACGTACGTACGTACGTACGTACGTACGTRY\n>b\nACGTACGTACGTACGTACGTACGTACGTKM\n"
+             ">c\nACGUACGTACGTACGTACGTACGTACGThv\n>d\nNnGTACGTACGTACGTACGTACGT--SWBD\n");
+  write_file(dir.path / "BYHAND.SET",
+             ">a\nACGTACGTACGTACGTACGTACGTACGTNN\n>b\nACGTACGTACGTACGTACGTACGTACGTNN\n"
+             ">c\nACGUACGTACGTACGTACGTACGTACGTnn\n>d\nNnGTACGTACGTACGTACGTACGT--NNNN\n");
+  Outcome r = convert(dir.path / "DNA.SET");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "invert: " + (dir.path / "DNA.SET").string() +
+                       ": note: 10 IUPAC ambiguity codes written as N (missing data)\n");
+  ASSERT_EQ(convert(dir.path / "BYHAND.SET").err, "");
+  EXPECT_EQ(body(read_file(dir.path / "DNA.POS")), body(read_file(dir.path / "BYHAND.POS")));
+
+  // Nine bases of ten letters (N aside) is nucleotide; eight is not.
+  struct Case {
+    const char* seqs;
+    bool nucleotide;
+  };
+  const Case cases[] = {
+      {"ACGTACGTAR", true},           {"ACGTACGTANNNRNN", true}, {"ACGTACGTRR", false},
+      {"MKVLAAGIVGLLLAHSDRW", false}, {"----NNNN", false},
+  };
+  for (const Case& c : cases) {
+    invert::Alignment a;
+    a.seqs.push_back({"x", c.seqs, 1});
+    const std::string before = c.seqs;
+    EXPECT_EQ(invert::is_nucleotide(a), c.nucleotide) << c.seqs;
+    const size_t n = invert::replace_ambiguity_codes(a);
+    if (!c.nucleotide) {
+      EXPECT_EQ(n, 0u) << c.seqs;
+      EXPECT_EQ(a.seqs[0].sites, before) << c.seqs;
+    }
+  }
+
+  // A protein alignment keeps every letter, and nothing is said.
+  const std::string protein =
+      ">p1\nMKRYVHDSWL\n>p2\nMKRYIHDSWL\n>p3\nMKRFVHESWL\n>p4\nMRKYVHDTWL\n";
+  write_file(dir.path / "PROT.SET", protein);
+  r = convert(dir.path / "PROT.SET");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string b = body(read_file(dir.path / "PROT.POS"));
+  EXPECT_EQ(b.substr(b.find("p4\r\n") + 4, 12), "MMMM\r\nKKKR\r\n");
+  EXPECT_EQ(b.find('N'), std::string::npos);
+}
+
 TEST(Invert, BadInputIsRefusedAndLeavesNoSiteFile) {
   for (const BadCase& c : kBad) {
     TempDir dir;

@@ -70,6 +70,14 @@ std::string shown_char(char c);
 // input ends, for the messages that have no better line.
 void check_alignment(Alignment& a, int32_t last_line, const std::string& file, std::ostream& warn);
 
+// At least 90 % of the letters that are not N are A, C, G, T or U.
+bool is_nucleotide(const Alignment& a);
+// In a nucleotide alignment, writes the ambiguity codes R, Y, K, M, S, W,
+// B, D, H and V as N (n for lower case), so that the analysis counts them
+// as missing, as other programs do, rather than as states of their own.
+// Returns how many were replaced; a protein alignment is left as it is.
+size_t replace_ambiguity_codes(Alignment& a);
+
 // Whole text of the site file, CR LF line ends.
 std::string site_file_text(const Alignment& a, const std::string& title);
 // "NAME, n sequences" kept within kMaxName characters.

@@ -68,9 +68,11 @@ int convert_file(const std::string& arg, std::ostream& err) {
   }
   const Lines lines = split_lines(buf.str());
   Alignment a;
+  size_t replaced = 0;
   try {
     a = read_alignment(lines);
     check_alignment(a, lines.empty() ? 0 : lines.back().number, input, err);
+    replaced = replace_ambiguity_codes(a);
   } catch (const BadInput& e) {
     err << "invert: " << input;
     if (e.line > 0) err << ":" << e.line;
@@ -85,6 +87,10 @@ int convert_file(const std::string& arg, std::ostream& err) {
     remove_stale(pos, err);
     return 1;
   }
+  // After the site file is written, so that a failure's message comes first.
+  if (replaced)
+    err << "invert: " << input << ": note: " << replaced << " IUPAC ambiguity code"
+        << (replaced == 1 ? "" : "s") << " written as N (missing data)\n";
   return 0;
 }
 
