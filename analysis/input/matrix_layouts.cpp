@@ -462,6 +462,13 @@ MatrixProblem parse_matrix(const std::string& text, ParsedMatrix& m) {
     if (p.kind == MatrixRead::Read) m = std::move(got);
     return p;
   }
+  // "5 100" over a sequence line: an alignment picked by its extension.
+  if (!lines.empty() && lines.size() > 1 && !counts_line(lines[1].text)) {
+    const std::vector<std::string_view> t = tokens_of(lines[0].text);
+    int64_t a = 0, b = 0;
+    if (t.size() >= 2 && lone_count(std::string(t[0]), a) && lone_count(std::string(t[1]), b))
+      return problem(MatrixRead::Malformed, 1, "an alignment, not a distance matrix");
+  }
   ParsedMatrix got;
   MatrixProblem p = parse_dis(lines, got);
   if (p.kind == MatrixRead::Read) m = std::move(got);

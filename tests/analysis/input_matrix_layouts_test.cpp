@@ -129,6 +129,8 @@ const BadCase kBad[] = {
     {"4\nA\nB 0.1\n", MatrixRead::Truncated, 3, "the file ends after 2 of 4 rows"},
     {"3\nA\nB 0.1\nC 0.2 0.3\n", MatrixRead::TooFewOTUs, 1, ""},
     {"40000\nA\n", MatrixRead::Malformed, 1, "40000 OTUs; at most 32767"},
+    {"4 6\nHomo sap  ACGTAC\nPan trog  ACGTAA\nGorilla g.ACGTTC\nPongo     AC-TAC\n",
+     MatrixRead::Malformed, 1, "an alignment, not a distance matrix"},
     // the saved layout
     {"t\n4, 0,\na\nb\nc\nd\n0,1;\n0,2; 0,3;\n0,4; 0,5; 0,6;\n", MatrixRead::Malformed, 7,
      "decimal comma in '0,1'"},
