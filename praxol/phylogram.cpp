@@ -96,6 +96,10 @@ std::vector<std::string> fold_note(const std::string& note, std::size_t width) {
 
 }  // namespace
 
+std::string scale_bar_text(double v) {
+  return bar_text(v);
+}
+
 std::string Phylogram::row_text(int row) const {
   std::string s;
   for (int c = 0; c < width; ++c) s += static_cast<char>(at(c, row).ch ? at(c, row).ch : ' ');

@@ -63,5 +63,7 @@ bool weak_branch(const ReportBranch& b, double threshold);
 // Length of the scale bar: 1, 2 or 5 times a power of ten, at most a
 // third of the longest depth.
 double scale_bar_length(double max_depth);
+// Its label, with just the decimals it needs ("0.05", "2").
+std::string scale_bar_text(double v);
 
 }  // namespace praxol

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
+#include "praxol/html_page.h"
+#include "praxol/svg_writer.h"
 #include "praxol/tree_export.h"
+#include "praxol/whole_file.h"
 #include "uikit/us_flist.h"
 
 namespace praxol {
@@ -22,11 +26,11 @@ const char kPattern[] = "\xB0";
 const char kBanner[] =
     "  \aP\aR\aA\aX\aO\aL   standard errors of branch lengths            (c) 2026 VORNEX team";
 const char kTableHelp[] =
-    " \aEnter open  \aS sort by S/serial  \x18\x19 PgUp PgDn Home End move  \aEsc quit";
+    " \aEnter open  \aS sort by S/serial  \aH HTML page  \x18\x19 PgUp PgDn Home End  \aEsc quit";
 const char kTreeHelp1[] =
     " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC confidence level  \aR re-root  \aM midpoint";
 const char kTreeHelp2[] =
-    " \aN Newick file (.nwk)  \aW write to PRAXOL.OUT  \aEsc back to the table";
+    " \aN Newick file  \aS SVG picture  \aW write to PRAXOL.OUT  \aEsc back to the table";
 const char kChooseHelp1[] =
     " \x18\x19 or a click: choose a branch   \aEnter or a second click: root on it";
 const char kChooseHelp2[] = " PgUp PgDn Home End: jump among the branches   \aEsc cancel";
@@ -100,6 +104,19 @@ std::string status_line(const std::vector<std::string>& parts) {
 // A fresh press of the left (or right) button; releases are no command.
 bool pressed(const int* st) {
   return st[0] == 1 && (st[1] & 3) != 0;
+}
+
+// Writes a picture or a page, asking first where the file exists (it may
+// have been edited since); the status line's message.
+std::string save_whole(const std::string& path, const std::string& text, const char* what) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (plat::file_exists(path) && !kit::Ask(" " + cut_end(name, 40) + " exists. Replace it? "))
+    return " Not replaced: " + path_end(path, 60);
+  std::string why;
+  if (!write_whole_file(path, text, &why))
+    return cut_end(" Cannot write " + path_end(path, 50) + ": " + why, kStatusWidth);
+  return std::string(" ") + what + " written to " + path_end(path, room(13 + std::strlen(what)));
 }
 
 struct Table {
@@ -398,6 +415,14 @@ void tree_key(TreeView& v, const int* st, bool& done) {
                       : " Cannot write " + path_end(path, 60);
       return;
     }
+    case 's':
+    case 'S': {
+      SvgOptions o;
+      o.threshold = v.threshold;
+      v.message = save_whole(svg_path(v.row->path), svg_picture(r, v.root, v.row->file, o).text,
+                             "SVG picture");
+      return;
+    }
     case 'w':
     case 'W': {
       std::string title = "PRAXOL  " + v.row->path + "  " + kind_text(r.kind);
@@ -503,6 +528,10 @@ void run_table(ReportSet& set) {
       case 'S':
         t.by_sum = !t.by_sum;
         sort_table(t);
+        break;
+      case 'h':
+      case 'H':
+        t.message = save_whole(html_path(*t.set), html_page(*t.set, SvgOptions{}), "Page");
         break;
       default:
         plat::beep();

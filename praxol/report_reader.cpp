@@ -309,7 +309,9 @@ Report parse_report(std::string_view text) {
   r.n = static_cast<int>(n);
   for (unsigned i = 1; i <= n; ++i) {
     if (t.number() != i) return fail(2);
-    r.names.push_back(t.ended_line ? std::string() : otu_name(t.rest_of_line()));
+    const std::string line = t.ended_line ? std::string() : t.rest_of_line();
+    r.names.push_back(otu_name(line));
+    r.full_names.push_back(trim(line));
   }
   const int top = 2 * r.n - 1;
   Linker link;

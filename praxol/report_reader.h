@@ -26,10 +26,11 @@ enum class ReportKind { Unknown, NJ, TemporaryME, Candidate };
 struct Report {
   int error = 0;  // 0 read; 1-5 the reader's faults; 6 the file cannot be opened
   int n = 0;
-  bool sequences = false;              // "sequences" header, else "OTUs"
-  std::vector<std::string> names;      // names[0] is OTU 1
-  std::vector<ReportBranch> branches;  // 2n - 3, in file order
-  std::string distance;                // text after "Distance:", trimmed; empty if none
+  bool sequences = false;               // "sequences" header, else "OTUs"
+  std::vector<std::string> names;       // names[0] is OTU 1
+  std::vector<std::string> full_names;  // the whole name lines, outer blanks removed
+  std::vector<ReportBranch> branches;   // 2n - 3, in file order
+  std::string distance;                 // text after "Distance:", trimmed; empty if none
   bool has_sum = false;
   double sum = 0.0;
   ReportKind kind = ReportKind::Unknown;
