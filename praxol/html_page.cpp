@@ -40,7 +40,7 @@ tbody:nth-child(even) tr.report{background:#eef2f8}
 tr.report:hover{background:#dde6f5}
 tr.bad td{color:#a00}
 tr.tree td{padding:.5em 1em 1em 2em;background:#fff}
-tr.tree svg{max-width:100%;height:auto;border:1px solid #ccc}
+tr.tree svg{width:36em;max-width:100%;height:auto;border:1px solid #ccc}
 tr.tree{display:none}
 tr.tree.open{display:table-row}
 )";
@@ -108,9 +108,8 @@ std::string report_cells(const ReportRow& row, bool smallest, std::size_t index)
     if (r.d_untested) {
       s += cell("-", true) + cell("untested");
     } else {
-      s += cell(fmt("%.2f", r.prob) + " %", true);
-      s +=
-          cell(r.non_significant ? "no " + fmt("%.0f", r.significance) + " %" : std::string("yes"));
+      s += cell(fmt("%.2f", r.prob) + "%", true);
+      s += cell(r.non_significant ? "no " + fmt("%.0f", r.significance) + "%" : std::string("yes"));
     }
     s += cell(r.has_dt ? std::to_string(r.dt) : std::string("-"), true);
   } else {
@@ -170,7 +169,10 @@ std::string html_page(const ReportSet& set, const SvgOptions& svg) {
       "</style>\n<noscript><style>tr.tree{display:table-row}</style></noscript>\n</head>\n<body>\n";
   s += "<h1>" + html(title) + ": " + std::to_string(set.rows.size()) + " report" +
        (set.rows.size() == 1 ? "" : "s") + "</h1>\n";
-  s += "<p class=\"where\">" + html(set.folder) +
+  const std::string folder = set.folder.empty() || set.folder[0] != '/'
+                                 ? plat::current_dir() + (set.folder == "." ? "" : "/" + set.folder)
+                                 : set.folder;
+  s += "<p class=\"where\">" + html(folder) +
        " &#8212; click a row to show its tree, a heading with a line under it to sort; "
        "&#9658; marks the smallest S of each distance correction.</p>\n";
   s += "<table id=\"reports\" data-sorted=\"serial\">\n<thead><tr><th>Ser.</th><th>Kind</th>"

@@ -111,7 +111,7 @@ bool pressed(const int* st) {
 std::string save_whole(const std::string& path, const std::string& text, const char* what) {
   const std::size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (plat::file_exists(path) && !kit::Ask(" " + cut_end(name, 40) + " exists. Replace it? "))
+  if (plat::file_exists(path) && !kit::Ask(cut_end(name, 40) + " exists. Replace it?"))
     return " Not replaced: " + path_end(path, 60);
   std::string why;
   if (!write_whole_file(path, text, &why))

@@ -16,7 +16,8 @@ namespace {
 // Geometry in points (the picture's user unit), fonts in points too.
 constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kMargin = 6.0, kStub = 4.0, kGap = 3.0, kPitch = 11.0;
-constexpr double kNameSize = 8.0, kLabelSize = 6.0, kTitleSize = 8.5, kNoteSize = 6.5;
+constexpr double kNameSize = 8.0, kLabelSize = 6.0, kTitleSize = 8.0, kSubtitleSize = 7.0,
+                 kNoteSize = 6.5;
 constexpr double kStroke = 0.9, kBarWide = 4.5, kBarNarrow = 2.0;
 // Below this share of the width the tree would be too squeezed to read:
 // the picture grows wider for long names instead.
@@ -120,7 +121,7 @@ std::vector<std::string> notes_of(const Report& r, const RootPlace& root, const 
     std::string s =
         "Bars: ± 1 standard error (dark), ± 1.96 standard errors (light). Dashed: "
         "confidence below " +
-        fmt("%.0f", o.threshold) + " %. Numbers: confidence level (%)";
+        fmt("%.0f", o.threshold) + "%. Numbers: confidence level (%)";
     bool support = false;
     for (double v : o.support) support = support || v >= 0.0;
     if (support) s += " / bootstrap support (%)";
@@ -158,6 +159,8 @@ double text_width_em(const std::string& utf8) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c >= 32 && c < 127)
       w += kAdvance[c - 32] / 1000.0;
+    else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xA0)
+      w += kAdvance[0] / 1000.0;  // no-break space
     else if (c >= 0xE3 && c <= 0xED)
       w += 1.0;  // CJK and Hangul: full width
     else if (c >= 0xC0 || c < 0x80)
@@ -181,21 +184,23 @@ std::vector<std::string> picture_title(const Report& r, const std::string& file_
                      : r.kind == ReportKind::Candidate   ? "candidate tree"
                                                          : "tree";
   first += ": " + std::string(kind);
+  // No-break spaces keep a value with its name when the line is wrapped.
+  const std::string nb = "\u00A0";
   std::string second =
       r.sequences ? (r.distance.empty() ? std::string("distance ?") : name_to_utf8(r.distance))
                   : std::string("distance matrix");
-  if (r.has_sum) second += ", S = " + fmt("%.6f", r.sum);
+  if (r.has_sum) second += ", S" + nb + "=" + nb + fmt("%.6f", r.sum);
   if (r.kind == ReportKind::Candidate && r.has_d) {
-    second += ", D = " + fmt("%.6f", r.d) + " ± ";
+    second += ", D" + nb + "=" + nb + fmt("%.6f", r.d) + nb + "±" + nb;
     if (r.d_untested) {
-      second += "? (not tested)";
+      second += "?" + nb + "(not tested)";
     } else {
-      second += fmt("%.6f", r.sd) + " (" + fmt("%.2f", r.prob) + " %, ";
-      second += r.non_significant ? "non-significant at " + fmt("%.0f", r.significance) + " %)"
+      second += fmt("%.6f", r.sd) + " (" + fmt("%.2f", r.prob) + "%, ";
+      second += r.non_significant ? "non-significant at " + fmt("%.0f", r.significance) + "%)"
                                   : std::string("significant)");
     }
   }
-  if (r.has_dt) second += ", topological distance " + std::to_string(r.dt);
+  if (r.has_dt) second += ", topological distance" + nb + std::to_string(r.dt);
   return {first, second};
 }
 
@@ -261,12 +266,21 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
 
   // Title, then the tips one pitch apart in drawing order.
   const std::vector<std::string> head = picture_title(r, file_name);
-  std::vector<std::string> title;
-  for (const std::string& line : head)
-    for (const std::string& part : wrap(line, kTitleSize, width - 2 * kMargin))
-      title.push_back(part);
-  const double title_pitch = kTitleSize * 1.3;
-  const double tree_top = kMargin + title_pitch * title.size() + 4.0;
+  // The first line in bold, the details smaller.
+  struct TitleLine {
+    std::string text;
+    double size, y;
+  };
+  std::vector<TitleLine> title;
+  double title_y = kMargin;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const double size = i == 0 ? kTitleSize : kSubtitleSize;
+    for (const std::string& part : wrap(head[i], size, width - 2 * kMargin)) {
+      title_y += size * 1.3;
+      title.push_back({part, size, title_y - 2.0});
+    }
+  }
+  const double tree_top = title_y + 4.0;
   std::vector<double> y(count, 0.0);
   int tips = 0;
   {
@@ -306,9 +320,9 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
   s.out += "<rect x=\"0\" y=\"0\" width=\"" + num(width) + "\" height=\"" + num(height) +
            "\" fill=\"#ffffff\"/>\n";
   s.out += "<g id=\"" + p + "title\">\n";
-  for (std::size_t i = 0; i < title.size(); ++i)
-    s.text("", "title", kMargin, kMargin + title_pitch * (i + 1) - 2.0, kTitleSize, title[i],
-           i == 0 ? " font-weight=\"bold\"" : "");
+  for (const TitleLine& line : title)
+    s.text("", "title", kMargin, line.y, line.size, line.text,
+           line.size == kTitleSize ? " font-weight=\"bold\"" : "");
   s.out += "</g>\n";
 
   // Bars first, so the branches and their dashes lie over them.
