@@ -15,7 +15,7 @@ namespace {
 
 // Geometry in points (the picture's user unit), fonts in points too.
 constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr double kMargin = 6.0, kStub = 4.0, kGap = 3.0, kPitch = 11.0;
+constexpr double kMargin = 6.0, kStub = 4.0, kGap = 3.0, kLabelGap = 1.2, kPitch = 11.0;
 constexpr double kNameSize = 8.0, kLabelSize = 6.0, kTitleSize = 8.0, kSubtitleSize = 7.0,
                  kNoteSize = 6.5;
 constexpr double kStroke = 0.9, kBarWide = 4.5, kBarNarrow = 2.0;
@@ -237,19 +237,35 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
     longest = std::max(longest, k.depth + reach[i]);
   }
 
-  // Scale: the widest tree that leaves room for every name.
+  // Labels stand left of their nodes: the width of each, where it has one.
+  std::vector<double> label_w(count, 0.0);
+  for (int i = 1; i < count; ++i) {
+    const RNode& k = t.nodes[i];
+    if (!k.kids.empty() && !k.half)
+      label_w[i] = text_width_em(node_label(r.branches[k.branch], o, k.branch)) * kLabelSize;
+  }
+
+  // Scale: the widest tree that leaves room for every name; the root moves
+  // right where a label near it would stand outside the picture.
   SvgPicture pic;
   double width = o.width_mm * kPtPerMm;
-  const double tree_room = width - 2 * kMargin - kStub;
-  double scale = 0.0;
-  if (longest > 0.0) {
-    scale = tree_room / longest;
-    for (int i = 1; i < count; ++i) {
-      const double ext = t.nodes[i].depth + reach[i];
-      if (t.nodes[i].kids.empty() && ext > 0.0)
-        scale = std::min(scale, (tree_room - kGap - name_w[i]) / ext);
+  double x0 = kMargin + kStub, tree_room = 0.0, scale = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    tree_room = width - kMargin - x0;
+    scale = 0.0;
+    if (longest > 0.0) {
+      scale = tree_room / longest;
+      for (int i = 1; i < count; ++i) {
+        const double ext = t.nodes[i].depth + reach[i];
+        if (t.nodes[i].kids.empty() && ext > 0.0)
+          scale = std::min(scale, (tree_room - kGap - name_w[i]) / ext);
+      }
+      scale = std::max(scale, kMinTreeShare * tree_room / longest);
     }
-    scale = std::max(scale, kMinTreeShare * tree_room / longest);
+    double pad = kStub;
+    for (int i = 1; i < count; ++i)
+      if (label_w[i] > 0.0) pad = std::max(pad, kLabelGap + label_w[i] - t.nodes[i].depth * scale);
+    if (pass == 0) x0 = kMargin + pad;
   }
   double needed = 0.0;
   for (int i = 1; i < count; ++i) {
@@ -257,10 +273,9 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
     needed = std::max(needed, t.nodes[i].kids.empty() ? ext + kGap + name_w[i] : ext);
   }
   if (needed > tree_room + 1e-9) {
-    width = needed + 2 * kMargin + kStub;
+    width = needed + kMargin + x0;
     pic.widened = true;
   }
-  const double x0 = kMargin + kStub;
   const double right = x0 + longest * scale;
   auto x_of = [&](double depth) { return x0 + depth * scale; };
 
@@ -338,7 +353,7 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
            kBarNarrow);
   }
   s.out += "</g>\n<g id=\"" + p + "branches\" stroke-linecap=\"square\">\n";
-  s.line("", "stub", kMargin, y[0], x0, y[0], "#000000", kStroke);
+  s.line("", "stub", x0 - kStub, y[0], x0, y[0], "#000000", kStroke);
   for (int i = 1; i < count; ++i) {
     const RNode& k = t.nodes[i];
     const ReportBranch& b = r.branches[k.branch];
@@ -377,7 +392,7 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
     if (k.half) continue;
     const std::string label = node_label(b, o, k.branch);
     if (!label.empty())
-      s.text(p + "conf-" + id, "conf", x - 1.2, y[i] - 2.8, kLabelSize, label,
+      s.text(p + "conf-" + id, "conf", x - kLabelGap, y[i] - 2.8, kLabelSize, label,
              (std::string(" text-anchor=\"end\" fill=\"") + kLabelColour + "\"").c_str());
     if (negative)
       s.text(p + "negative-" + id, "negative", x + 1.5, y[i] + kLabelSize + 0.5, kLabelSize, "!",
