@@ -16,7 +16,6 @@
 #include "praxol/praxol_app.h"
 #include "praxol/report_set.h"
 #include "praxol/svg_writer.h"
-#include "praxol/whole_file.h"
 
 namespace praxol {
 
@@ -125,8 +124,11 @@ bool write_output(const std::string& path, const std::string& text, bool force) 
     return false;
   }
   std::string why;
-  if (!write_whole_file(path, text, &why)) {
-    report_problem(path, "cannot be written: " + why);
+  if (!plat::write_whole_file(path, text, &why)) {
+    // The platform names the file first: the reason is what follows.
+    const std::string head = "Cannot write " + path + ": ";
+    report_problem(
+        path, "cannot be written: " + (why.rfind(head, 0) == 0 ? why.substr(head.size()) : why));
     return false;
   }
   std::printf("%s\n", path.c_str());

@@ -8,7 +8,6 @@
 #include "praxol/html_page.h"
 #include "praxol/svg_writer.h"
 #include "praxol/tree_export.h"
-#include "praxol/whole_file.h"
 #include "uikit/us_flist.h"
 
 namespace praxol {
@@ -114,8 +113,11 @@ std::string save_whole(const std::string& path, const std::string& text, const c
   if (plat::file_exists(path) && !kit::Ask(cut_end(name, 40) + " exists. Replace it?"))
     return " Not replaced: " + path_end(path, 60);
   std::string why;
-  if (!write_whole_file(path, text, &why))
-    return cut_end(" Cannot write " + path_end(path, 50) + ": " + why, kStatusWidth);
+  if (!plat::write_whole_file(path, text, &why)) {
+    const std::string head = "Cannot write " + path + ": ";
+    const std::string reason = why.rfind(head, 0) == 0 ? why.substr(head.size()) : why;
+    return cut_end(" Cannot write " + path_end(path, 50) + ": " + reason, kStatusWidth);
+  }
   return std::string(" ") + what + " written to " + path_end(path, room(13 + std::strlen(what)));
 }
 

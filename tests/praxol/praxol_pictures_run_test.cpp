@@ -78,6 +78,14 @@ TEST(PraxolBatch, SvgOfEachReportAndNoneOfAMalformedOne) {
   EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos);  // nothing below 50 %
   EXPECT_EQ(names_in(f.data), want);                           // no temporary file left
 
+  // A failed write is told and leaves nothing behind.
+  fs::create_directory(f.data / "PRIM0001.svg");
+  r = run(f.data, "--svg PRIM0001.tre");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("praxol: PRIM0001.svg: cannot be written: ", 0), 0u) << r.err;
+  fs::remove(f.data / "PRIM0001.svg");
+  EXPECT_EQ(names_in(f.data), want);
+
   r = run(f.data, "--svg --root=9 PRIM0003.tre --force");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "praxol: PRIM0003.tre: has no branch 9\n");
