@@ -121,7 +121,7 @@ std::vector<std::string> notes_of(const Report& r, const RootPlace& root, const 
     std::string s =
         "Bars: ± 1 standard error (dark), ± 1.96 standard errors (light). Dashed: "
         "confidence below " +
-        fmt("%.0f", o.threshold) + "%. Numbers: confidence level (%)";
+        fmt("%g", o.threshold) + "%. Numbers: confidence level (%)";
     bool support = false;
     for (double v : o.support) support = support || v >= 0.0;
     if (support) s += " / bootstrap support (%)";
