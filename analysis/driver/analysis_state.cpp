@@ -4,6 +4,7 @@
 #include <new>
 
 #include "analysis/driver/out_of_memory.h"
+#include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/adopted_trees.h"
 
 namespace fen {
@@ -173,6 +174,7 @@ void deallocate() {
 void reset_analysis_state() {
   deallocate();
   forget_adopted_trees();
+  forget_kept_matrix();
   number_of_OTU = 0;
   seq_length = number_of_polysites = 0;
   for (int64_t& c : base_count) c = 0;

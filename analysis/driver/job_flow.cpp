@@ -116,7 +116,7 @@ int distance_matrix_path() {
   Search_Strategy = 1;
   build_NJ();
   write_NJ();
-  if (!read_distance()) {
+  if (!refill_distance()) {
     clear_to_black();
     return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
@@ -53,6 +54,31 @@ std::string input_matrix_name() {
   std::string name = Imechko;
   kit::filnam(name, data_extension);
   return name;
+}
+
+// The lower triangle as the file held it when it was read: every later fill
+// of d takes these values, whatever has become of the file since.
+struct KeptMatrix {
+  std::string file;
+  int n = 0;
+  std::vector<float> lower;
+};
+KeptMatrix kept;
+
+void keep_matrix(const std::string& file) {
+  const int n = number_of_OTU;
+  kept.file = file;
+  kept.n = n;
+  kept.lower.clear();
+  kept.lower.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2);
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) kept.lower.push_back(d[i][j]);
+}
+
+bool matrix_kept_for(const std::string& file) {
+  const int n = number_of_OTU;
+  return kept.n == n && n >= 4 && kept.file == file && static_cast<int>(d.size()) == n &&
+         static_cast<int>(saturated.size()) == n;
 }
 
 }  // namespace
@@ -164,6 +190,7 @@ int read_distance() {
   const std::string where = p.line > 0 ? ", line " + std::to_string(p.line) + ": " : ": ";
   switch (r) {
     case MatrixRead::Read:
+      keep_matrix(name);
       return 1;
     case MatrixRead::TooFewOTUs:
       warn_about_file(" ", name, " holds fewer than four OTUs! ");
@@ -183,6 +210,24 @@ int read_distance() {
       break;
   }
   return 0;
+}
+
+int refill_distance() {
+  const std::string name = input_matrix_name();
+  if (!matrix_kept_for(name)) return read_distance();
+  const int n = number_of_OTU;
+  std::size_t k = 0;
+  for (int i = 0; i < n; ++i) {
+    d[i][i] = 0.0f;
+    std::fill(saturated[i].begin(), saturated[i].end(), 0);
+  }
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j) d[i][j] = d[j][i] = kept.lower[k++];
+  return 1;
+}
+
+void forget_kept_matrix() {
+  kept = KeptMatrix();
 }
 
 std::string distance_text() {

@@ -27,6 +27,14 @@ float read_float(std::FILE* in);
 // shown).
 int read_distance();
 
+// d filled again with the values read_distance last read from the same
+// file (the file is not read again: it may have been cut short or replaced
+// since). Reads the file when nothing of it is kept yet; then as read_distance.
+int refill_distance();
+
+// Drops the kept values (new data).
+void forget_kept_matrix();
+
 // Offers once per job (SaveMatrix) to save d as the "DIS" companion.
 // 1 saved, 0 otherwise.
 int ask_save_distance();

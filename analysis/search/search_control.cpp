@@ -111,7 +111,7 @@ int search_for_ME() {
 int ripulitura() {
   kill_the_witnesses();
   if (OnlyMatrix == 1)
-    read_distance();
+    refill_distance();
   else
     compute_distances();
   FirstTree = 1;

@@ -162,6 +162,41 @@ TEST(SearchControl, AdoptionMakesTheReference) {
   EXPECT_NEAR(fen::S_ME, S_of_branch(), 1e-5);
 }
 
+// The reset step takes the distances as the file held them when it was
+// read, not what the file holds by then.
+TEST(SearchControl, AdoptionRefillsTheMatrixAsFirstRead) {
+  std::mt19937 rng(12);
+  const Edges tree = all_trees(6)[3];
+  const auto first = noisy_distances(6, tree, rng, 0.01);
+  const auto other = noisy_distances(6, tree, rng, 0.05);
+  const std::string cut_short = "cut\r\n6, 100,\r\na\r\nb\r\n";
+  for (const std::string& replaced : {std::string(), cut_short, std::string("other")}) {
+    Folder dir;
+    ASSERT_TRUE(plat::init_script(""));
+    start(6, dir);
+    fen::OnlyMatrix = 1;
+    fen::VarType = 4;
+    put_d(first);
+    write_matrix(dir);
+    for (auto& row : fen::d) std::fill(row.begin(), row.end(), 0.0f);
+    fen::names.clear();
+    ASSERT_EQ(fen::read_distance(), 1);
+    const fen::FMatrix as_read = fen::d;
+    if (replaced == "other") {
+      put_d(other);
+      write_matrix(dir);
+    } else {
+      dir.write("data.DIS", replaced);
+    }
+    for (auto& row : fen::d) std::fill(row.begin(), row.end(), 9.0f);
+    fen::saturated[1][2] = 1;
+    put_tree(6, tree);
+    fen::ripulitura();
+    EXPECT_EQ(fen::d, as_read) << "file now " << replaced;
+    EXPECT_EQ(fen::saturated[1][2], 0);
+  }
+}
+
 // Job 2 on six sequences, the questions answered by the script.
 class SearchFlow : public ::testing::Test {
  protected:
