@@ -194,19 +194,20 @@ char CharAt(uint16_t column, uint16_t row) {
   return Cell(column, row);
 }
 
-void AppendPageToFile(const std::string& name, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
-  std::FILE* f = plat::open_file(name, "ab");
-  if (f == nullptr) plat::exit_program(1);
+std::string PageLines(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1) {
   const int count = std::max(0, x1 >= page.width ? page.width - x0 : x1 - x0 + 1);
   const int last = std::min<int>(y1, page.height - 1);
-  std::string line;
+  std::string lines;
   for (int y = y0; y <= last; ++y) {
-    line.assign(static_cast<size_t>(count), ' ');
-    for (int i = 0; i < count; ++i) line[i] = Cell(x0 + i, y);
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
+    for (int i = 0; i < count; ++i) lines += Cell(x0 + i, y);
+    lines += "\r\n";
   }
-  std::fclose(f);
+  return lines;
+}
+
+bool AppendPageToFile(const std::string& name, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1,
+                      std::string* why) {
+  return plat::append_lines(name, PageLines(x0, y0, x1, y1), why);
 }
 
 void SetPageForeground(Colour c) {

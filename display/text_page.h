@@ -32,9 +32,12 @@ void PutText(uint16_t column, uint16_t row, std::string_view text);
 void PutFixed(uint16_t column, uint16_t row, double value, uint16_t width, uint16_t decimals);
 char CharAt(uint16_t column, uint16_t row);  // blank outside the page
 
-// Appends rows y0..y1, columns x0..x1 (cut at the page), CR LF after each;
-// ends the program with status 1 when the file can be neither opened nor made.
-void AppendPageToFile(const std::string& name, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
+// Rows y0..y1, columns x0..x1 (cut at the page), CR LF after each.
+std::string PageLines(uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1);
+// Appends PageLines with one write. False, with *why naming the file and the
+// reason, when it cannot be written; the file then keeps what it had.
+bool AppendPageToFile(const std::string& name, uint16_t x0, uint16_t y0, uint16_t x1, uint16_t y1,
+                      std::string* why);
 
 void SetPageForeground(Colour c);
 void SetPageBackground(Colour c);

@@ -225,20 +225,40 @@ TEST_F(TextPageTest, AppendPageToFileKeepsTrailingBlanksAndEndsLinesWithCrLf) {
   ClearPage();
   PutText(120, 1, "x");
   PutText(199, 2, "y");
-  AppendPageToFile(file, 120, 0, 239, 9);  // x1 and y1 beyond the page
+  std::string why;
+  ASSERT_TRUE(AppendPageToFile(file, 120, 0, 239, 9, &why)) << why;  // x1 and y1 beyond the page
   std::string expected;
   expected += std::string(80, ' ') + "\r\n";
   expected += "x" + std::string(79, ' ') + "\r\n";
   expected += std::string(79, ' ') + "y\r\n";
   EXPECT_EQ(ReadFile(file), expected);
 
-  AppendPageToFile(file, 0, 1, 9, 1);  // a second picture follows the first
+  ASSERT_TRUE(AppendPageToFile(file, 0, 1, 9, 1, &why)) << why;  // a second picture follows
   EXPECT_EQ(ReadFile(file), expected + std::string(10, ' ') + "\r\n");
 }
 
-TEST_F(TextPageTest, AppendPageToFileEndsTheProgramWhenTheFileCannotBeMade) {
-  EXPECT_EXIT(AppendPageToFile("/nonexistent-dir/sub/GLIMDAR.OUT", 0, 0, 9, 0),
-              ::testing::ExitedWithCode(1), "");
+// A file that cannot be made or written is told, with the reason, to the
+// caller; a full disk leaves nothing of the lines behind.
+TEST_F(TextPageTest, AppendPageToFileTellsWhyItCannotWrite) {
+  TempDir dir;
+  SetPageSize(20, 2);
+  ClearPage();
+  struct Case {
+    std::string path, reason;
+  };
+  std::filesystem::create_symlink("/dev/full", dir.path / "FULL.OUT");
+  std::filesystem::create_directory(dir.path / "DIR.OUT");
+  const Case cases[] = {
+      {"/nonexistent-dir/sub/GLIMDAR.OUT", "No such file or directory"},
+      {(dir.path / "FULL.OUT").string(), "No space left on device"},
+      {(dir.path / "DIR.OUT").string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(AppendPageToFile(c.path, 0, 0, 19, 1, &why)) << c.path;
+    EXPECT_NE(why.find(c.path), std::string::npos) << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
 }
 
 struct FixedCase {

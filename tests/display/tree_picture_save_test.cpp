@@ -79,7 +79,8 @@ TEST_F(PictureSave, StripsOf120Columns) {
   for (const auto& c : cases) {
     const std::string name = "strips" + std::to_string(c.width) + ".out";
     FillPage(c.width, 8);
-    SavePageInStrips((folder_ / name).string());
+    std::string why;
+    ASSERT_TRUE(SavePageInStrips((folder_ / name).string(), &why)) << why;
     EXPECT_EQ(SavedLines(name), Strips(8, c.strips)) << "width " << c.width;
   }
 }
@@ -87,8 +88,9 @@ TEST_F(PictureSave, StripsOf120Columns) {
 TEST_F(PictureSave, TwoSavesAppendTwoPictures) {
   FillPage(50, 8);
   const std::string path = (folder_ / "GLIMDAR.OUT").string();
-  SavePageInStrips(path);
-  SavePageInStrips(path);
+  std::string why;
+  ASSERT_TRUE(SavePageInStrips(path, &why)) << why;
+  ASSERT_TRUE(SavePageInStrips(path, &why)) << why;
   EXPECT_EQ(SavedLines("GLIMDAR.OUT"), Strips(8, {{0, 50}, {0, 50}}));
 }
 

@@ -9,6 +9,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY "${WORK}")
   file(COPY "${REPORT}" DESTINATION "${WORK}")
   file(WRITE "${WORK}/keys.txt" "${KEYS}")
+  # A GLIMDAR.OUT that cannot take the drawing: a full disk, or no file at all.
+  if(OUT_AS STREQUAL "full")
+    file(CREATE_LINK /dev/full "${WORK}/GLIMDAR.OUT" SYMBOLIC)
+  elseif(OUT_AS STREQUAL "folder")
+    file(MAKE_DIRECTORY "${WORK}/GLIMDAR.OUT")
+  endif()
   execute_process(
     COMMAND "${GLIMDAR}" --keys=keys.txt --screen=screen.txt
     WORKING_DIRECTORY "${WORK}"
@@ -79,7 +85,7 @@ set(_glimdar_fixtures "${CMAKE_SOURCE_DIR}/tests/fixtures/display")
 string(REPEAT " " 80 _blank_row)
 
 function(glimdar_e2e name)
-  cmake_parse_arguments(G "NO_SAVE" "REPORT;STATUS;SAVED" "KEYS;EXPECT;SAME;DIFFER" ${ARGN})
+  cmake_parse_arguments(G "NO_SAVE" "REPORT;STATUS;SAVED;OUT_AS" "KEYS;EXPECT;SAME;DIFFER" ${ARGN})
   # Keys and expected texts go through a file: they hold blanks, '#' and
   # line ends that a command line would mangle.
   list(JOIN G_KEYS "\n" keys)
@@ -94,6 +100,7 @@ function(glimdar_e2e name)
                    "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/glimdar_e2e_${name}"
                    "-DREPORT=${_glimdar_fixtures}/${G_REPORT}" "-DCONFIG=${cfg}"
                    "-DSTATUS=${G_STATUS}" "-DSAVED=${G_SAVED}" "-DNO_SAVE=${G_NO_SAVE}"
+                   "-DOUT_AS=${G_OUT_AS}"
                    -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
   set_tests_properties(glimdar_e2e_${name} PROPERTIES TIMEOUT 60)
 endfunction()
@@ -189,3 +196,25 @@ glimdar_e2e(fenlak_candidate
   EXPECT "                      ┌-0.0413±0.0255>┤"
          "                                      └-0.0028±0.0030>─ Pan"
          "\n0.1027±0.0493 ")
+
+# A save that fails (GLIMDAR.OUT on a full disk, or a folder of that name)
+# is told with the file and the reason until a key; the drawing is back as
+# it was and the program goes on to a normal end.
+foreach(out_as full folder)
+  if(out_as STREQUAL "full")
+    set(_reason "No space left on device")
+  else()
+    set(_reason "Is a directory")
+  endif()
+  glimdar_e2e(save_fails_${out_as}
+    REPORT four_otus.tre
+    STATUS 0
+    OUT_AS ${out_as}
+    KEYS "Enter snap drawn"
+         "A snap told"
+         "x snap back"
+         "Esc e"
+    EXPECT "The drawing was not saved."
+           "Cannot write GLIMDAR.OUT: ${_reason}"
+    SAME "drawn=back")
+endforeach()
