@@ -429,9 +429,10 @@ void tree_key(TreeView& v, const int* st, bool& done) {
     case 'W': {
       std::string title = "PRAXOL  " + v.row->path + "  " + kind_text(r.kind);
       if (r.has_sum) title += "  S = " + fmt("%.6f", r.sum);
-      v.message = append_picture(kPictureFile, title, v.pg)
+      std::string why;
+      v.message = append_picture(kPictureFile, title, v.pg, &why)
                       ? std::string(" Phylogram appended to ") + kPictureFile
-                      : std::string(" Cannot write ") + kPictureFile;
+                      : " " + why;
       return;
     }
     default:

@@ -130,11 +130,12 @@ bool write_newick(const std::string& path, const std::string& text) {
   return write_all(path, "wb", text + "\n", true);
 }
 
-bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg) {
+bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg,
+                    std::string* why) {
   std::string text = name_to_utf8(title) + "\n\n";
   for (int y = 0; y < pg.height; ++y) text += picture_row(pg, y) + "\n";
   text += "\n";
-  return write_all(path, "ab", text, false);
+  return plat::append_lines(path, text, why);
 }
 
 }  // namespace praxol

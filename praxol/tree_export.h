@@ -25,8 +25,10 @@ std::string newick_path(const std::string& report_path);
 
 // CR LF line ends; false when the file could not be written.
 bool write_newick(const std::string& path, const std::string& text);
-// The picture in UTF-8 with LF line ends, after the title (host bytes);
-// false when the file could not be written.
-bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg);
+// The picture in UTF-8 with LF line ends, after the title (host bytes), in
+// one write: the file gets all of it or nothing. False, with *why naming the
+// file and the reason, when the file could not be written.
+bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg,
+                    std::string* why = nullptr);
 
 }  // namespace praxol

@@ -67,6 +67,22 @@ TEST(PraxolRun, EscInThePickerEndsWithStatusOne) {
   EXPECT_EQ(names_in(work / "data"), std::set<std::string>{"PRIM0000.tre"});
 }
 
+// A PRAXOL.OUT that cannot take the picture (a full disk) is told with the
+// file and the reason; the tree stays shown and the program ends as usual.
+TEST(PraxolRun, PictureThatCannotBeWrittenIsTold) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::copy(kSet, data);
+  fs::create_symlink("/dev/full", data / "PRAXOL.OUT");
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Down Down Enter Home Enter W snap failed Esc Esc");
+  EXPECT_EQ(r.status, 0);
+  const Snap* failed = r.find("failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(rtrim(failed->rows[22]), " Cannot write PRAXOL.OUT: No space left on device");
+  EXPECT_EQ(rtrim(failed->rows[0]), "  PRIM0000.tre  NJ  4 OTUs  S = 1.300000");
+}
+
 TEST(PraxolRun, TableTreeAndFiles) {
   TempDir work;
   const fs::path data = work / "data";

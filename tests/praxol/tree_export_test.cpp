@@ -217,7 +217,16 @@ TEST(PictureExport, Utf8WithLineFeeds) {
   EXPECT_NE(file.find("─"), std::string::npos);
   EXPECT_NE(file.find(" ± "), std::string::npos);
   EXPECT_EQ(file.substr(file.size() - 2), "\n\n");
-  EXPECT_FALSE(append_picture((dir / "no/such/dir/PRAXOL.OUT").string(), "x", pg));
+  // A file that cannot take the picture is told with its reason, and keeps
+  // what it had.
+  std::string why;
+  const std::string missing = (dir / "no/such/dir/PRAXOL.OUT").string();
+  EXPECT_FALSE(append_picture(missing, "x", pg, &why));
+  EXPECT_EQ(why, "Cannot write " + missing + ": No such file or directory");
+  std::filesystem::create_symlink("/dev/full", dir / "FULL.OUT");
+  EXPECT_FALSE(append_picture((dir / "FULL.OUT").string(), "x", pg, &why));
+  EXPECT_NE(why.find(": No space left on device"), std::string::npos) << why;
+  EXPECT_EQ(read_file(out), file);
 }
 
 }  // namespace
