@@ -38,6 +38,12 @@ void init(int& argc, char** argv);
 
 bool headless();
 
+// Command-line runs: SIGINT, SIGTERM and SIGHUP only raise a flag that long
+// work polls between its units, so a file being written is finished first.
+void catch_interrupts();
+int interrupt_signal();  // the signal caught, 0 while none has come
+bool stderr_is_terminal();
+
 // For unit tests of code above the layer: run headless on this script text
 // (the grammar of --keys files) instead of a terminal. False on a fault in
 // the script. Snapshots are written only when --screen was given to init.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "uikit/answers.h"
 #include "uikit/file_list_layout.h"
 #include "uikit/input.h"
 #include "uikit/kit_cells.h"
@@ -520,6 +521,10 @@ void free_filelist(FILE_LST* STR) {
 }
 
 void dirtab1(std::string& string) {
+  if (const Answers* a = answers()) {
+    a->pick(string);
+    return;
+  }
   COLORS = POLYCOLORS;
   FILE_LST f;
   f.Wildcard = string;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "uikit/answers.h"
 #include "uikit/input.h"
 #include "uikit/kit_cells.h"
 #include "uikit/kit_memory.h"
@@ -66,6 +67,7 @@ std::size_t box_text_size(const MEN* m, int n, int w) {
 }  // namespace
 
 int Menu(MEN* m) {
+  if (const Answers* a = answers()) return a->menu(m);
   const int16_t y_at_entry = m->y;
   const int n = item_count(m);
   int longest = m->title ? static_cast<int>(std::strlen(m->title)) : 0;

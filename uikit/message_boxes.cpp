@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "uikit/answers.h"
 #include "uikit/input.h"
 #include "uikit/kit_cells.h"
 #include "uikit/kit_memory.h"
@@ -138,6 +139,13 @@ int WarningScreen(int x, int y, int x1, int y1, std::string_view text) {
 }
 
 int Asking(std::string_view Question, int type) {
+  if (const Answers* a = answers()) {
+    if (type != 0) {
+      a->tell(Question);
+      return 1;
+    }
+    return a->ask(Question) ? 1 : 0;
+  }
   const char* suffix = type != 0 ? "  OK?  " : (MouseInst ? " (Left,Y/Right,N) " : " (Y or N)? ");
   KitBuffer<char> buf(160);
   if (!buf) return type != 0 ? 1 : 0;  // no box: take it as "no"
@@ -168,6 +176,7 @@ int OK(std::string_view Question) {
 }
 
 void emergen() {
+  if (const Answers* a = answers()) a->out_of_memory();
   put_cells(20, 13, 53, 13, ws.cells);
   for (;;) {
     const plat::Key k = plat::read_key();

@@ -8,6 +8,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/called_routines.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
 #include "analysis/input/distance_estimation.h"
@@ -15,12 +16,16 @@
 #include "analysis/input/site_reader.h"
 #include "analysis/search/adopted_trees.h"
 #include "analysis/trees/fast_neighbor_joining.h"
+#include "analysis/trees/tree_report.h"
 #include "platform/platform.h"
 #include "uikit/file_list.h"
 #include "uikit/input.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
+
+bool KeepReports = false;
+bool OnlyNJ = false;
 
 namespace {
 
@@ -30,6 +35,9 @@ constexpr char kSequenceMasks[] =
     "*.SET;*.fasta;*.fas;*.fa;*.fna;*.faa;*.phy;*.phylip;*.nex;*.nexus;*.nxs;*.aln;*.meg";
 constexpr char kMatrixMasks[] = "*.DIS;*.dist;*.dst;*.mat;*.phy";
 constexpr char kDeleteReports[] = " Deleting all TRE-files for this set.  OK?";
+
+int failures = 0;
+
 constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
 constexpr char kBanner[] =
     "  \aFENLAK   phylogenetic trees by \aMinimum \aEvolution: NJ, least squares, search";
@@ -86,6 +94,7 @@ void distances_and_offer() {
 }
 
 void build_NJ() {
+  progress(Step::NJ, 0, 0);
   grab_NJ();
   FirstTree = 1;
   NJTree = 1;
@@ -93,22 +102,41 @@ void build_NJ() {
   free_NJ();
 }
 
+// After select_file1 said no: a file that was chosen but could not be
+// converted is a failure, a cancelled choice is not. 0 either way.
+int chosen_but_unusable() {
+  if (!Imechko.empty()) ++failures;
+  return 0;
+}
+
+// Earlier reports are deleted after the question, or kept and numbered
+// after (the command line's choice). 0 when the user keeps them by saying
+// no, which ends the program.
+int clear_or_keep_reports(bool ask_always) {
+  if (KeepReports) {
+    number_of_saved_trees = first_serial_after_reports();
+    return 1;
+  }
+  if (!ask_always && !has_reports()) return 1;
+  if (!kit::Ask(kDeleteReports)) return 0;
+  kill_trees();
+  return 1;
+}
+
 // 1 go on to the closing message, 0 the program ends at once.
 int distance_matrix_path() {
   VarType = 4;
   OnlyMatrix = 1;
   names.clear();
-  if (!select_file1(kMatrixMasks)) return 0;
+  if (!select_file1(kMatrixMasks)) return chosen_but_unusable();
   if (!read_distance()) {
+    ++failures;
     clear_to_black();
     return 0;
   }
   // Reports of a sequence run of the same name (with their standard errors)
   // are never replaced without asking.
-  if (has_reports()) {
-    if (!kit::Ask(kDeleteReports)) return 1;
-    kill_trees();
-  }
+  if (!clear_or_keep_reports(false)) return 1;
   display_options();
   forget_adopted_trees();
   Dt_2_Done = 0;
@@ -117,20 +145,24 @@ int distance_matrix_path() {
   build_NJ();
   write_NJ();
   if (!refill_distance()) {
+    ++failures;
     clear_to_black();
     return 0;
   }
   make_topo();
-  save_detailed_tree();
+  if (!save_detailed_tree()) ++failures;
   FirstTree = 0;
   NJTree = 0;
+  if (OnlyNJ) return 1;
   for (;;) {
     ripulitura();
     // 1 a better tree is in branch; 2 interrupted, 3 the search could not go on.
     int r = look_for_dt_2();
+    if (r == 3) ++failures;
     if (r >= 2) break;
     if (r == 1) continue;
     r = look_for_dt_4();
+    if (r == 3) ++failures;
     if (r >= 2) break;
     if (r == 1) continue;
     write_ME();
@@ -141,10 +173,10 @@ int distance_matrix_path() {
 
 int sequence_path() {
   OnlyMatrix = 0;
-  if (!select_file1(kSequenceMasks)) return 0;
-  if (!kit::Ask(kDeleteReports)) return 1;
-  kill_trees();
+  if (!select_file1(kSequenceMasks)) return chosen_but_unusable();
+  if (!clear_or_keep_reports(true)) return 1;
   if (!read_polysites()) {
+    ++failures;
     clear_to_black();
     return 0;
   }
@@ -152,7 +184,7 @@ int sequence_path() {
   for (;;) {
     JobType = static_cast<int16_t>(kit::Menu(&Job));
     if (JobType < 1 || JobType > 5) break;
-    run_job(JobType);
+    if (!run_job(JobType)) ++failures;
   }
   T2 = static_cast<int32_t>(plat::now());
   write_at(9, 22, kLightCyan, kCyan, "Finished: %s  ", calendar(T2).c_str());
@@ -281,15 +313,13 @@ int run_job(int job) {
       ask_distance();
       display_options();
       distances_and_offer();
-      search_for_ME();
-      return 1;
+      return search_for_ME();
     case 3:
       ask_distance();
       display_options();
       distances_and_offer();
       if (!variances_for_search_or_NJ(3)) return 0;
-      search_for_ME();
-      return 1;
+      return search_for_ME();
     case 4:
       ask_saving();
       ask_distance();
@@ -299,8 +329,7 @@ int run_job(int job) {
       // Declining rough variances here still gives the full covariance file.
       VarType = asks_rough(4, number_of_OTU) && kit::Ask(CovRough) ? 1 : 2;
       if (!save_covariance()) return 0;
-      search_for_ME();
-      return 1;
+      return search_for_ME();
     case 5:
       ask_distance();
       display_options();
@@ -311,14 +340,18 @@ int run_job(int job) {
       } else {
         VarType = 3;
       }
-      last_ME();
-      return 1;
+      return last_ME();
     default:
       return 0;
   }
 }
 
+int failed_steps() {
+  return failures;
+}
+
 int fenlak() {
+  failures = 0;
   SaveMatrix = 1;
   int old_cursor = kit::cursor(0x2020);
   NJTree = Done2 = Done3 = 0;

@@ -22,4 +22,12 @@ int run_job(int job);
 // The whole program once; returns the exit status.
 int fenlak();
 
+// Set before fenlak() by the command-line form: earlier reports are kept
+// and numbered after; a matrix gives its NJ report only.
+extern bool KeepReports;
+extern bool OnlyNJ;
+// Steps of the last fenlak() that could not be done (a file not read, a
+// job that ended without its result).
+int failed_steps();
+
 }  // namespace fen

@@ -9,6 +9,7 @@
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
 #include "platform/platform.h"
+#include "uikit/answers.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -138,7 +139,8 @@ void ask_gamma() {
   for (;;) {
     write_at(10, 10, kLightGray, kBlack, " Please input gamma parameter___");
     int old = kit::cursor(0x0607);
-    std::string typed = plat::console_read_line(20);
+    const kit::Answers* answers = kit::answers();
+    std::string typed = answers ? answers->line("gamma") : plat::console_read_line(20);
     kit::cursor(old);
     float a;
     if (parse_gamma(typed.c_str(), a)) {

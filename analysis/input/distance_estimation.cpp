@@ -9,6 +9,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/out_of_memory.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
 
@@ -272,6 +273,7 @@ int fill_distances() {
 }
 
 int compute_distances() {
+  progress(Step::Distances, 0, 0);
   int flagged = fill_distances();
   if (flagged > 0)
     bottom_note(" " + std::to_string(flagged) + (flagged == 1 ? " pair" : " pairs") +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/bootstrap_workers.h"
@@ -263,6 +264,8 @@ void known_tree_lines() {
 }
 
 void replication_line(int32_t rep) {
+  progress(Step::Bootstrap, done_replications + rep + 1,
+           done_replications + number_of_replications);
   lower_status_window();
   write_at(12, 17, kWhite, kLightGray, "  Replication #%ld out of %ld        ",
            static_cast<long>(done_replications + rep + 1),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/candidate_evaluation.h"
@@ -434,6 +435,7 @@ int look_for_dt_2() {
   for (int a = n; a <= 2 * n - 4; ++a) {
     write_at(12, 17, kLightRed, kLightGray,
              "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
+    progress(Step::Pass2, a - n, n - 3);
     if (postoi()) return 2;
     int r = study_interchange(a, 3);
     if (r != 0) return r;
@@ -455,6 +457,7 @@ int look_for_dt_4() {
   if (!OnlyMatrix) compute_distances();
   for (int i = 0; i <= n - 5; ++i)
     for (int j = i + 1; j <= n - 4; ++j) {
+      progress(Step::Pass4, Total_done, Total);
       if (postoi()) return 2;
       const int r = rearrange_two_branches(n + i, n + j);
       if (r != 0) return r;

@@ -6,6 +6,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/input/distance_matrix_file.h"
@@ -133,6 +134,7 @@ int ripulitura() {
   FirstTree = 0;
   // d holds the data's distances again and branch the adopted tree.
   adopt_ME_averages();
+  progress(Step::Adopted, 0, 0);
   return 1;
 }
 
@@ -154,6 +156,9 @@ int kill_the_witnesses() {
 }
 
 int postoi() {
+  // A command-line run takes SIGINT or SIGTERM as the Esc of the screen.
+  if (plat::interrupt_signal())
+    return kit::Ask(" Would you like to interrupt the process? ") ? 1 : 0;
   if (!plat::key_waiting()) return 0;
   const plat::Key key = plat::read_key();
   if (key.ch != kEscape) return 0;

@@ -173,6 +173,12 @@ std::string report_name(int32_t serial) {
   return name;
 }
 
+int32_t first_serial_after_reports() {
+  for (int32_t s = kLastSerial; s >= 0; --s)
+    if (plat::file_exists(report_name(s))) return s + 1;
+  return 0;
+}
+
 int find_matching(int& side) {
   const int n = number_of_OTU;
   int ones = 0, one = -1;

@@ -42,6 +42,10 @@ bool is_report_file(const std::string& name, const std::string& base);
 // CR LF).
 std::string report_text();
 
+// The serial after the highest report of the data set in Imechko (0 when
+// it has none), so earlier reports stay.
+int32_t first_serial_after_reports();
+
 // Path of the report with this serial for the data file in Imechko.
 std::string report_name(int32_t serial);
 

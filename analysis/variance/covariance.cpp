@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
 #include "analysis/variance/covariance_in_memory.h"
@@ -140,6 +141,7 @@ bool write_scratch_file(const std::string& path) {
       has_variance[a] = finite;
     }
     for (int a = 0; a < sites.pairs(); ++a) {
+      progress(Step::Covariances, a, sites.pairs());
       for (int b = a; b < sites.pairs(); ++b) {
         bool finite = true;
         double c = sites.cov(a, b, finite);

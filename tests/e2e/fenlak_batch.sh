@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# fenlak's command-line form: the same files as the screen's run with the
+# same answers, its usage errors and refusals, an interrupt, its output.
+# Usage: fenlak_batch.sh BIN_DIR EXAMPLES_DIR WORK_DIR
+set -u
+BIN=$(cd "$1" && pwd)
+EXAMPLES=$(cd "$2" && pwd)
+WORK=$3
+export PATH="$BIN:$PATH"
+rm -rf "$WORK" && mkdir -p "$WORK" || exit 1
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Two folders hold the same files with the same bytes (the summary table's
+# date and time aside, and the key script of the screen's run).
+same_folders() {
+  local a=$1 b=$2 label=$3
+  local la lb
+  la=$(cd "$a" && ls | grep -v -e '^keys.txt$' -e '^out.tsv$' -e '^err.txt$' | sort)
+  lb=$(cd "$b" && ls | grep -v -e '^keys.txt$' -e '^out.tsv$' -e '^err.txt$' | sort)
+  if [ "$la" != "$lb" ]; then
+    fail "$label: the folders hold different files"
+    diff <(echo "$la") <(echo "$lb")
+    return
+  fi
+  local f
+  for f in $la; do
+    if [[ $f == *.tsv ]]; then
+      cmp -s <(cut -f1-15 "$a/$f") <(cut -f1-15 "$b/$f") || fail "$label: $f differs"
+    else
+      cmp -s "$a/$f" "$b/$f" || {
+        fail "$label: $f differs"
+        diff <(tr -d '\r' <"$a/$f") <(tr -d '\r' <"$b/$f") | head -5
+      }
+    fi
+  done
+}
+
+# One job both ways on a copy of DATA: the key script on the screen, the
+# options on the command line.
+both_ways() {
+  local label=$1 data=$2 keys=$3
+  shift 3
+  local s="$WORK/$label/screen" c="$WORK/$label/command"
+  mkdir -p "$s" "$c"
+  cp "$EXAMPLES/$data" "$s/" && cp "$EXAMPLES/$data" "$c/"
+  printf '%s\n' "$keys" >"$s/keys.txt"
+  (cd "$s" && fenlak --keys=keys.txt >/dev/null 2>&1)
+  local st=$?
+  [ $st -eq 0 ] || fail "$label: the screen's run ended with $st"
+  (cd "$c" && fenlak -q "$@" "$data" >out.tsv 2>err.txt)
+  st=$?
+  [ $st -eq 0 ] || {
+    fail "$label: fenlak $* $data ended with $st"
+    cat "$c/err.txt"
+  }
+  same_folders "$s" "$c" "$label"
+}
+
+OPEN='Enter Down Enter y Enter y'  # sequence data, the file, delete reports, complete deletion, nucleotides
+both_ways nj CYTB12.SET "$OPEN N Enter Enter n Esc Enter" -j nj
+both_ways search CYTB12.SET "$OPEN Q Enter n n Up Enter y n Esc Enter" -j search --strategy=neighbourhoods
+both_ways search_se CYTB12.SET "$OPEN S Enter Enter n n Up Enter y n Esc Enter" \
+  -j search-se --strategy=neighbourhoods
+both_ways alternatives CYTB12.SET "$OPEN A Enter Enter Enter y n n Up Enter y n Esc Enter" \
+  -j alternatives --strategy=neighbourhoods
+both_ways k2p_pairwise_matrix CYTB12.SET \
+  "Enter Down Enter y Down Enter y N Enter Down Enter y Esc Enter" \
+  -j nj -c k2p --gaps=pairwise --save-matrix
+both_ways gamma_protein PROT10.SET \
+  "Enter Down Enter y Enter n N Enter Down Down Enter \"0.7\" Enter n Esc Enter" \
+  -j nj -c gamma --gamma=0.7
+both_ways bootstrap CYTB12.SET \
+  "$OPEN Q Enter n n Enter n Home Enter Up Up Enter y n Esc Enter" \
+  -j search --replications=500
+
+# A seed of one's own gives the same trees in every run.
+for run in 1 2; do
+  mkdir -p "$WORK/seed/$run" && cp "$EXAMPLES/CYTB12.SET" "$WORK/seed/$run/"
+  (cd "$WORK/seed/$run" && fenlak -q -j search --replications=500 --seed=77 CYTB12.SET >out.tsv) ||
+    fail "seed: run $run failed"
+done
+same_folders "$WORK/seed/1" "$WORK/seed/2" seed
+both_ways matrix_search TEST8.DIS "D Enter Down Enter Enter" -j search
+
+# Job 5 after a search, both ways in one folder each.
+s="$WORK/last_me/screen" c="$WORK/last_me/command"
+mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SET" "$c/"
+(cd "$s" && printf '%s\n' "$OPEN Q Enter n n Up Enter y n Esc Enter" >keys.txt &&
+  fenlak --keys=keys.txt >/dev/null 2>&1 &&
+  printf '%s\n' "$OPEN C Enter Enter n Esc Enter" >keys.txt && fenlak --keys=keys.txt >/dev/null 2>&1) ||
+  fail "last_me: the screen's runs failed"
+(cd "$c" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >/dev/null &&
+  fenlak -q -j last-me CYTB12.SET >out.tsv 2>err.txt) || fail "last_me: the command-line runs failed"
+same_folders "$s" "$c" last_me
+
+# --keep-reports numbers the new reports after the old ones.
+k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
+(cd "$k" && fenlak -q CYTB12.SET && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET) ||
+  fail "keep: the runs failed"
+[ -f "$k/CYTB120001.tre" ] && cmp -s "$k/CYTB120000.tre" "$k/first.tre" ||
+  fail "keep: the old report is not kept or the new one not numbered after it"
+
+# Usage errors: status 2, a message naming what is wrong, no file written.
+u="$WORK/usage" && mkdir -p "$u" && cp "$EXAMPLES/CYTB12.SET" "$EXAMPLES/TEST8.DIS" "$u/"
+usage_case() {
+  local expect=$1
+  shift
+  local err st
+  err=$(cd "$u" && fenlak "$@" 2>&1 >/dev/null)
+  st=$?
+  [ $st -eq 2 ] || fail "fenlak $*: status $st, not 2"
+  grep -q -- "$expect" <<<"$err" || fail "fenlak $*: says '$err', not '$expect'"
+}
+usage_case "unknown option --bogus" --bogus CYTB12.SET
+usage_case "--job=tree: expected nj, search" --job=tree CYTB12.SET
+usage_case "--correction=tn: expected p, poisson" -c tn CYTB12.SET
+usage_case "--gamma=-1: expected a positive number" -c gamma --gamma=-1 CYTB12.SET
+usage_case "--correction=gamma needs --gamma=A" -c gamma CYTB12.SET
+usage_case "--significance=0.5: expected 0.80, 0.90, 0.95 or 0.99" -j alternatives --significance=0.5 CYTB12.SET
+usage_case "--replications=7: expected 0, 500" --replications=7 CYTB12.SET
+usage_case "--scale=3: expected" --scale=3 CYTB12.SET
+usage_case "--seed=0: expected 1 ... 32767" --seed=0 CYTB12.SET
+usage_case "--threads=0: expected 1 ... 1024" --threads=0 CYTB12.SET
+usage_case "option --job needs a value" CYTB12.SET --job
+usage_case "no data file given" -j nj
+usage_case "one data file at a time" CYTB12.SET TEST8.DIS
+usage_case "is a distance matrix: only --job=nj or --job=search apply" -j last-me TEST8.DIS
+[ "$(cd "$u" && ls | sort | tr '\n' ' ')" = "CYTB12.SET TEST8.DIS " ] || fail "usage errors wrote files"
+
+# Refused input: status 1, the file named, nothing written.
+r="$WORK/refused" && mkdir -p "$r"
+printf 'T\n3, 0,\nA\nB\nC\n 0.1,\n 0.2, 0.3,\n' >"$r/THREE.DIS"
+printf 'not an alignment\n' >"$r/junk.fasta"
+refused_case() {
+  local file=$1 expect=$2 err st before after
+  before=$(cd "$r" && ls | sort)
+  err=$(cd "$r" && fenlak -q "$file" 2>&1 >/dev/null)
+  st=$?
+  after=$(cd "$r" && ls | sort)
+  [ $st -eq 1 ] || fail "fenlak $file: status $st, not 1"
+  grep -q -- "$expect" <<<"$err" || fail "fenlak $file: says '$err', not '$expect'"
+  [ "$before" = "$after" ] || fail "fenlak $file: files changed: $(diff <(echo "$before") <(echo "$after"))"
+}
+refused_case missing.SET "missing.SET: cannot open it"
+refused_case THREE.DIS "THREE.DIS: .*fewer than four"
+refused_case junk.fasta "junk.fasta: .*invert"
+
+# SIGINT after the first adoptions: status 130, every report whole.
+g="$WORK/interrupt" && mkdir -p "$g"
+# Points in six dimensions: a matrix whose search adopts many trees.
+awk 'BEGIN { srand(5); n = 150; print "random points"; print n ", 0,"
+  for (i = 1; i <= n; i++) { print "otu" i; for (k = 1; k <= 6; k++) x[i, k] = rand() }
+  for (i = 2; i <= n; i++) { line = ""
+    for (j = 1; j < i; j++) { s = 0; for (k = 1; k <= 6; k++) s += (x[i, k] - x[j, k]) ^ 2
+      line = line sprintf(" %f,", sqrt(s)) }
+    print line } }' >"$g/PTS.DIS"
+(cd "$g" && exec fenlak -q -j search PTS.DIS >out.tsv 2>err.txt) &
+pid=$!
+for _ in $(seq 1 600); do
+  [ -f "$g/PTS0002.tre" ] && break
+  sleep 0.05
+done
+kill -INT $pid
+wait $pid
+st=$?
+[ $st -eq 130 ] || fail "interrupt: status $st, not 130"
+lines=$(for f in "$g"/PTS*.tre; do grep -c '' "$f"; done | sort -u)
+[ "$(wc -l <<<"$lines")" -eq 1 ] || fail "interrupt: reports of different lengths: $lines"
+for f in "$g"/PTS*.tre; do
+  [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "interrupt: $f is cut"
+done
+
+# --help and --version on standard output, status 0.
+help=$(fenlak --help) || fail "--help did not exit 0"
+for opt in --job --correction --gamma --type --gaps --variances --significance --save= --strategy \
+  --replications --scale --seed --start --save-matrix --keep-reports --threads --quiet --help --version; do
+  grep -q -- "$opt" <<<"$help" || fail "--help does not name $opt"
+done
+fenlak --version | grep -q "fenlak" || fail "--version"
+
+# Progress: plain lines when standard error is a file.
+p="$WORK/progress" && mkdir -p "$p" && cp "$EXAMPLES/CYTB12.SET" "$p/"
+(cd "$p" && fenlak -j search --strategy=neighbourhoods CYTB12.SET >/dev/null 2>err.txt) || fail "progress run"
+grep -q "^fenlak: distance-4 pass .* of .* trees" "$p/err.txt" || fail "no plain progress line: $(cat "$p/err.txt")"
+grep -q $'\r' "$p/err.txt" && fail "progress redrawn in place although standard error is a file"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all batch cases passed"
