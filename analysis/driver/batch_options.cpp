@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/input/correction_names.h"
+
 namespace fen {
 
 namespace {
@@ -19,7 +21,9 @@ struct Named {
 
 constexpr Named kJobs[] = {
     {"nj", 1}, {"search", 2}, {"search-se", 3}, {"alternatives", 4}, {"last-me", 5}};
-constexpr Named kCorrections[] = {{"p", 1}, {"poisson", 2}, {"jc", 3}, {"k2p", 4}, {"gamma", 5}};
+constexpr Named kCorrections[] = {{"p", 1},         {"poisson", 2}, {"jc", 3},
+                                  {"k2p", 4},       {"gamma", 5},   {"jc-gamma", 6},
+                                  {"k2p-gamma", 7}, {"tn93", 8},    {"tn93-gamma", 9}};
 constexpr Named kTypes[] = {{"dna", 2}, {"protein", 1}, {"auto", 0}};
 constexpr Named kGaps[] = {{"complete", 1}, {"pairwise", 2}};
 constexpr Named kVariances[] = {{"auto", 0}, {"rough", 1}, {"full", 2}, {"on-demand", 3}};
@@ -43,9 +47,10 @@ const char kUsage[] =
     "\n"
     "  -j, --job=JOB            nj (default), search, search-se, alternatives, last-me;\n"
     "                           a matrix takes nj (the NJ report) or search\n"
-    "  -c, --correction=C       p, poisson, jc, k2p, gamma (default: jc for\n"
-    "                           nucleotides, poisson for proteins)\n"
-    "      --gamma=A            the gamma parameter (positive; needed by gamma)\n"
+    "  -c, --correction=C       p, poisson, jc, k2p, gamma, and for nucleotides\n"
+    "                           jc-gamma, k2p-gamma, tn93, tn93-gamma (default: jc\n"
+    "                           for nucleotides, poisson for proteins)\n"
+    "      --gamma=A            the gamma parameter (positive; needed by the gamma forms)\n"
     "  -t, --type=T             dna, protein or auto (default: by the letters)\n"
     "      --gaps=G             complete (default) or pairwise deletion\n"
     "      --variances=V        auto (default: the job's own rule), full, rough, on-demand\n"
@@ -218,6 +223,12 @@ bool take(int c, const char* arg, BatchOptions& o, std::string& error) {
 
 }  // namespace
 
+const char* correction_option_name(int item) {
+  for (const auto& e : kCorrections)
+    if (e.value == item) return e.name;
+  return "?";
+}
+
 const char* batch_usage() {
   return kUsage;
 }
@@ -266,8 +277,15 @@ BatchParse parse_batch_options(int argc, char** argv, BatchOptions& o, std::stri
     return BatchParse::UsageError;
   }
   o.file = argv[optind];
-  if (o.correction == 5 && o.gamma == 0.0f) {
-    error = "--correction=gamma needs --gamma=A";
+  const CorrectionName* c = correction_name(o.correction);
+  if (c && c->asks_gamma && o.gamma == 0.0f) {
+    error =
+        std::string("--correction=") + correction_option_name(o.correction) + " needs --gamma=A";
+    return BatchParse::UsageError;
+  }
+  if (c && c->nucleotides_only && o.data_type == 1) {
+    error = std::string("--correction=") + correction_option_name(o.correction) +
+            " applies to nucleotides only, not to --type=protein";
     return BatchParse::UsageError;
   }
   return BatchParse::Run;

@@ -41,4 +41,7 @@ bool wants_batch(int argc, char** argv);
 
 const char* batch_usage();
 
+// The --correction name of an item of the correction menus.
+const char* correction_option_name(int item);
+
 }  // namespace fen

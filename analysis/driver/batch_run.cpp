@@ -216,7 +216,15 @@ int menu_answer(const kit::MEN* m) {
     run.job_given = true;
     return o.job;
   }
-  if (m == &Type) return o.correction ? o.correction : (DataType == 2 ? 3 : 2);
+  if (m == &Type || m == &NucleotideType) {
+    if (m == &Type && o.correction > 5) {
+      complain(std::string("--correction=") + correction_option_name(o.correction) +
+               " applies to nucleotides only; these are proteins");
+      run.failed = true;
+      return 0;
+    }
+    return o.correction ? o.correction : (m == &NucleotideType ? 3 : 2);
+  }
   if (m == &SiteExclusion) return o.gaps;
   if (m == &WhatSave) return o.save;
   if (m == &Strategy) return o.strategy ? o.strategy : 2;

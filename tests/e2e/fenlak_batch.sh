@@ -70,6 +70,8 @@ both_ways alternatives CYTB12.SET "$OPEN A Enter Enter Enter y n n Up Enter y n 
 both_ways k2p_pairwise_matrix CYTB12.SET \
   "Enter Down Enter y Down Enter y N Enter Down Enter y Esc Enter" \
   -j nj -c k2p --gaps=pairwise --save-matrix
+both_ways tn93_gamma CYTB12.SET "$OPEN N Enter End Enter \"0.5\" Enter n Esc Enter" \
+  -j nj -c tn93-gamma --gamma=0.5
 both_ways gamma_protein PROT10.SET \
   "Enter Down Enter y Enter n N Enter Down Down Enter \"0.7\" Enter n Esc Enter" \
   -j nj -c gamma --gamma=0.7
@@ -120,6 +122,8 @@ usage_case "--job=tree: expected nj, search" --job=tree CYTB12.SET
 usage_case "--correction=tn: expected p, poisson" -c tn CYTB12.SET
 usage_case "--gamma=-1: expected a positive number" -c gamma --gamma=-1 CYTB12.SET
 usage_case "--correction=gamma needs --gamma=A" -c gamma CYTB12.SET
+usage_case "--correction=tn93-gamma needs --gamma=A" -c tn93-gamma CYTB12.SET
+usage_case "--correction=tn93 applies to nucleotides only" -c tn93 -t protein CYTB12.SET
 usage_case "--significance=0.5: expected 0.80, 0.90, 0.95 or 0.99" -j alternatives --significance=0.5 CYTB12.SET
 usage_case "--replications=7: expected 0, 500" --replications=7 CYTB12.SET
 usage_case "--scale=3: expected" --scale=3 CYTB12.SET
