@@ -3,6 +3,8 @@
 // sites included), independently of the code under test.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +92,120 @@ inline std::vector<std::string> star_sequences(int n, int sites, int own, unsign
       c = bases[(std::string("ACGT").find(c) + 1 + static_cast<size_t>(base(rng) % 3)) % 4];
     }
     out.push_back(s);
+  }
+  return out;
+}
+
+// A tree to evolve sequences on: edges from parent to child with lengths in
+// expected substitutions per site; leaves are nodes 0..n-1, the root is the
+// parent that is no edge's child.
+struct SimEdge {
+  int parent, child;
+  double length;
+};
+
+// Base frequencies A, C, G, T; rates of purine and pyrimidine transitions
+// relative to transversions; rates among sites from a gamma distribution of
+// this shape (0: every site at the same rate).
+struct SimModel {
+  double freq[4];
+  double kappa_r, kappa_y;
+  double shape;
+};
+
+using Matrix4 = std::array<double, 16>;
+
+inline Matrix4 times(const Matrix4& a, const Matrix4& b) {
+  Matrix4 c{};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j) c[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+  return c;
+}
+
+// exp(Q t) by scaling, a Taylor series and squaring; Q has one expected
+// substitution per unit of time.
+inline Matrix4 transition_matrix(const SimModel& m, double t) {
+  Matrix4 q{};
+  double total = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (i == j) continue;
+      // A C G T: A-G purines, C-T pyrimidines.
+      const bool ag = (i == 0 && j == 2) || (i == 2 && j == 0);
+      const bool ct = (i == 1 && j == 3) || (i == 3 && j == 1);
+      q[i * 4 + j] = m.freq[j] * (ag ? m.kappa_r : ct ? m.kappa_y : 1.0);
+      q[i * 4 + i] -= q[i * 4 + j];
+    }
+    total -= m.freq[i] * q[i * 4 + i];
+  }
+  int squarings = 0;
+  double scale = t / total;
+  while (scale > 0.01) {
+    scale /= 2;
+    ++squarings;
+  }
+  Matrix4 term{}, p{};
+  for (int i = 0; i < 4; ++i) term[i * 4 + i] = p[i * 4 + i] = 1;
+  for (int k = 1; k <= 8; ++k) {
+    term = times(term, q);
+    for (double& v : term) v *= scale / k;
+    for (int c = 0; c < 16; ++c) p[c] += term[c];
+  }
+  for (int k = 0; k < squarings; ++k) p = times(p, p);
+  return p;
+}
+
+inline int draw_base(const double* weights, std::mt19937& rng) {
+  const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+  double acc = 0;
+  for (int b = 0; b < 3; ++b)
+    if (u < (acc += weights[b])) return b;
+  return 3;
+}
+
+// n sequences of the given length evolved down the tree under the model.
+inline std::vector<std::string> evolve_on_tree(const std::vector<SimEdge>& edges, int n, int sites,
+                                               const SimModel& m, std::mt19937& rng) {
+  int nodes = 0, root = -1;
+  for (const SimEdge& e : edges) nodes = std::max({nodes, e.parent + 1, e.child + 1});
+  for (const SimEdge& e : edges) {
+    bool child = false;
+    for (const SimEdge& f : edges) child = child || f.child == e.parent;
+    if (!child) root = e.parent;
+  }
+  // Edges in an order where every parent's base is drawn before its children's.
+  std::vector<SimEdge> order;
+  std::vector<int> frontier{root};
+  while (!frontier.empty()) {
+    const int v = frontier.back();
+    frontier.pop_back();
+    for (const SimEdge& e : edges)
+      if (e.parent == v) {
+        order.push_back(e);
+        frontier.push_back(e.child);
+      }
+  }
+  std::vector<Matrix4> fixed;
+  if (m.shape <= 0)
+    for (const SimEdge& e : order) fixed.push_back(transition_matrix(m, e.length));
+  std::gamma_distribution<double> rate(m.shape > 0 ? m.shape : 1.0,
+                                       m.shape > 0 ? 1 / m.shape : 1.0);
+  const char kBases[] = "ACGT";
+  std::vector<std::string> out(static_cast<size_t>(n),
+                               std::string(static_cast<size_t>(sites), 'A'));
+  std::vector<int> state(static_cast<size_t>(nodes));
+  for (int s = 0; s < sites; ++s) {
+    const double r = m.shape > 0 ? rate(rng) : 1.0;
+    state[static_cast<size_t>(root)] = draw_base(m.freq, rng);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const Matrix4 p = m.shape > 0 ? transition_matrix(m, r * order[k].length) : fixed[k];
+      const int from = state[static_cast<size_t>(order[k].parent)];
+      state[static_cast<size_t>(order[k].child)] =
+          draw_base(&p[static_cast<size_t>(from) * 4], rng);
+    }
+    for (int i = 0; i < n; ++i)
+      out[static_cast<size_t>(i)][static_cast<size_t>(s)] = kBases[state[static_cast<size_t>(i)]];
   }
   return out;
 }
