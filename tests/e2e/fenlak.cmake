@@ -7,6 +7,7 @@
 #   EXPECT_FILES        files the run must leave in the working folder
 #   EXPECT_NO_FILES     files that must not be there afterwards
 #   EXPECT_GOLDEN       pairs: working-folder file, fixture file (byte for byte)
+#   EXPECT_FILE_MATCHES pairs: working-folder file, regular expression its text must contain
 # This file both registers the cases (included by tests/e2e) and runs one
 # (cmake -P).
 
@@ -69,6 +70,23 @@ foreach(f ${EXPECT_NO_FILES})
     string(APPEND failures "file should not exist: ${f}\n")
   endif()
 endforeach()
+list(LENGTH EXPECT_FILE_MATCHES matches_len)
+if(matches_len GREATER 0)
+  math(EXPR last "${matches_len} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET EXPECT_FILE_MATCHES ${i} got)
+    list(GET EXPECT_FILE_MATCHES ${j} re)
+    if(NOT EXISTS ${WORK}/${got})
+      string(APPEND failures "missing file: ${got}\n")
+    else()
+      file(READ ${WORK}/${got} text)
+      if(NOT text MATCHES "${re}")
+        string(APPEND failures "${got} lacks: ${re}\n")
+      endif()
+    endif()
+  endforeach()
+endif()
 list(LENGTH EXPECT_GOLDEN golden_len)
 if(golden_len GREATER 0)
   math(EXPR last "${golden_len} - 1")
