@@ -120,7 +120,9 @@ JointCounts joint_counts(const PairMask& a, const PairMask& b, int kinds) {
 Corrected correction_at(const long* counts, int kinds, double L) {
   double x[3] = {0.0, 0.0, 0.0};
   for (int c = 0; c < kinds; ++c) x[c] = static_cast<double>(counts[c]) / L;
-  return correct(DistanceType, x, Const, Gamma, data_tn93_constants());
+  // Only the Tamura-Nei forms read the base frequencies.
+  const Tn93Constants g = kinds == 3 ? data_tn93_constants() : Tn93Constants{};
+  return correct(DistanceType, x, Const, Gamma, g);
 }
 
 // The delta-method covariance from the corrections' derivatives: the
