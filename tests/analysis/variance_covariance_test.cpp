@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/input/distance_estimation.h"
 #include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
 #include "platform/platform.h"
@@ -300,6 +301,33 @@ TEST_F(VarianceCovariance, SaturatedPairsNeverReachTheFileAsInfinity) {
   EXPECT_EQ(fen::get_length_and_sd(), 2);
   EXPECT_EQ(fen::sd_length, 0.0f);
   EXPECT_EQ(fen::covariance(0, 3, 0, 3), 0.0);
+}
+
+// The newer corrections saturate as the older ones do: distance 1.0 and the
+// flag, and nothing but finite values in the file, full or rough.
+TEST_F(VarianceCovariance, NewerCorrectionsSaturateLikeTheOthers) {
+  // p(0,3) = 1; the pairs of OTU 4 have nothing to compare.
+  const std::vector<std::string> x = {"ACGTACGT", "ACGAACGT", "ACTTACGA", "CATGCATG", "--------"};
+  for (int type = 6; type <= 9; ++type) {
+    vartest::load(x);
+    options(type);
+    fen::Gamma = 0.5f;
+    EXPECT_GE(fen::fill_distances(), 5) << type;  // (0,3) and the four pairs of OTU 4
+    EXPECT_EQ(fen::d[0][3], 1.0f) << type;
+    EXPECT_EQ(fen::saturated[0][3], 1) << type;
+    EXPECT_EQ(fen::saturated[0][1], 0) << type;
+    for (int16_t var_type : {1, 2}) {
+      fen::VarType = var_type;
+      ASSERT_EQ(fen::save_covariance(), 1);
+      const std::string bytes = vartest::slurp(fen::covariance_file);
+      ASSERT_EQ(bytes.size(), 4u * (var_type == 2 ? 55 : 10));
+      for (size_t v = 0; v < bytes.size() / 4; ++v)
+        EXPECT_TRUE(std::isfinite(vartest::le_float(bytes, v))) << type << " " << v;
+    }
+    fen::l_y[0][3] = 0.5f;
+    EXPECT_EQ(fen::weight_on_saturated_pair(), 1) << type;
+    fen::l_y[0][3] = 0;
+  }
 }
 
 }  // namespace
