@@ -130,6 +130,11 @@ tm send-keys -t t -l $'\e'"$press"
 wait_for "#12 mouse buttons=1 col=5 row=3"
 tm send-keys -t t -l "$release"
 wait_for "#13 mouse buttons=0 col=5 row=3"
+# Esc right before the terminal shrinks: the resize is not lost.
+tm send-keys -t t Escape \; resize-window -t t -x 70 -y 20
+wait_for "Please enlarge the terminal to 80 x 25"
+tm resize-window -t t -x 100 -y 30
+wait_for "#14 key ch=1B scan=01 flags=00"
 
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
