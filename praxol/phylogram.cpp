@@ -248,7 +248,8 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
 
   const int tree_rows = pg.height;
   const int bar_row = tree_rows + 1;
-  pg.height = bar_row + 2 + static_cast<int>(notes.size());
+  pg.notes_top = bar_row + 2;
+  pg.height = pg.notes_top + static_cast<int>(notes.size());
   int width = 80;
   for (const Text& x : texts) width = std::max(width, x.col + static_cast<int>(x.text.size()) + 1);
   for (int i = 0; i < count; ++i) width = std::max(width, col[i] + whisker[i] + 2);

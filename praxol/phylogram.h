@@ -43,6 +43,7 @@ struct Phylogram {
   std::vector<plat::Cell> cells;  // row-major
   std::vector<Segment> segments;  // drawn lines of the branches, top to bottom
   double scale = 0.0;             // columns per unit of length
+  int notes_top = 0;              // first row of the notes under the scale bar
 
   plat::Cell& at(int col, int row) { return cells[static_cast<std::size_t>(row) * width + col]; }
   const plat::Cell& at(int col, int row) const {

@@ -51,8 +51,11 @@ bool write_all(const std::string& path, const char* mode, const std::string& tex
 }
 
 // A page row in UTF-8: the names' cells hold the report's own bytes, the
-// rest code page 437.
+// rest code page 437. The notes quote names among their words; their own
+// characters (0xCD 0xCD, 0xFA 0xFA, 0xF1 and a blank) never form UTF-8, so
+// what does is a name's.
 std::string picture_row(const Phylogram& pg, int row) {
+  if (row >= pg.notes_top) return name_to_utf8(pg.row_text(row));
   std::string out, name;
   auto end_name = [&] {
     out += name_to_utf8(name);

@@ -188,8 +188,8 @@ TEST(NewickExport, FilesBesideTheReportAndInTheCurrentFolder) {
 TEST(PictureExport, Utf8WithLineFeeds) {
   TempDir dir;
   std::string text = kQuoted;
-  text.replace(text.find("Gorilla"), 7, "G\xC3\xA9rard");  // UTF-8 e-acute
-  text.replace(text.find("O'Brien"), 7, "Na\x8Amu");       // code page 437 e-grave
+  text.replace(text.find("Gorilla"), 7, "Na\x8Amu");       // UTF-8 e-acute
+  text.replace(text.find("O'Brien"), 7, "G\xC3\xA9rard");  // code page 437 e-grave
   const Report r = parse_report(text);
   ASSERT_EQ(r.error, 0);
   const Phylogram pg = draw_phylogram(r, midpoint_root(r), 95.0);
@@ -214,6 +214,10 @@ TEST(PictureExport, Utf8WithLineFeeds) {
       if (row.find(mark) != std::string::npos) row.replace(row.find(mark), 1, to);
     EXPECT_NE(file.find("\n" + row + "\n"), std::string::npos) << row;
   }
+  // A name quoted in a note: Gérard ends the longest path.
+  EXPECT_NE(file.find("\n Root: midpoint of the longest path, Pan_troglodytes to Gérard ("),
+            std::string::npos)
+      << file;
   EXPECT_NE(file.find("─"), std::string::npos);
   EXPECT_NE(file.find(" ± "), std::string::npos);
   EXPECT_EQ(file.substr(file.size() - 2), "\n\n");
