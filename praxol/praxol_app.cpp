@@ -411,10 +411,20 @@ void tree_key(TreeView& v, const int* st, bool& done) {
       return;
     case 'n':
     case 'N': {
+      // The twin does not depend on the drawing's root: it is the report's
+      // unrooted tree, as the analysis writes it.
       const std::string path = newick_path(v.row->path);
-      v.message = write_newick(path, newick_text(r, v.root))
-                      ? " Newick written to " + path_end(path, 60)
-                      : " Cannot write " + path_end(path, 60);
+      const std::string text = newick_text(r);
+      const std::size_t slash = path.find_last_of('/');
+      const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+      if (text.empty())
+        v.message = " The report's branches form no tree: no Newick file";
+      else if (plat::file_exists(path) &&
+               !kit::Ask(" " + cut_end(file, 40) + " is there already. Replace it?"))
+        v.message = " Kept " + path_end(path, 60);
+      else
+        v.message = write_newick(path, text) ? " Newick written to " + path_end(path, 60)
+                                             : " Cannot write " + path_end(path, 60);
       return;
     }
     case 's':

@@ -1,8 +1,8 @@
 #include "praxol/tree_export.h"
 
 #include <cstdio>
-#include <string_view>
 
+#include "newick/newick_writer.h"
 #include "platform/platform.h"
 #include "praxol/utf8_text.h"
 #include "uikit/input.h"
@@ -10,32 +10,6 @@
 namespace praxol {
 
 namespace {
-
-// Shortest form of the report's six decimals: 0.012300 gives 0.0123.
-std::string short_number(double v) {
-  char b[512];
-  std::snprintf(b, sizeof b, "%.6f", v);
-  std::string s = b;
-  while (s.size() > 1 && s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
-
-std::string comment(const ReportBranch& b) {
-  switch (b.kind) {
-    case ConfKind::Level:
-    case ConfKind::Roughly: {
-      char c[32];
-      std::snprintf(c, sizeof c, "%.2f", b.conf);
-      return "[&se=" + short_number(b.se) + ",conf=" + c + "]";
-    }
-    case ConfKind::Unknown:
-      return "[&se=" + short_number(b.se) + "]";
-    default:
-      return "";
-  }
-}
 
 bool write_all(const std::string& path, const char* mode, const std::string& text, bool crlf) {
   std::FILE* f = plat::open_file(path, mode);
@@ -77,50 +51,32 @@ std::string picture_row(const Phylogram& pg, int row) {
 
 }  // namespace
 
-std::string newick_name(const std::string& name) {
-  bool quote = name.empty();
-  for (unsigned char c : name)
-    if (c <= ' ' || c >= 0x7F ||
-        std::string_view("()[]':;,_").find(static_cast<char>(c)) != std::string_view::npos)
-      quote = true;
-  if (!quote) return name;
-  std::string q = "'";
-  for (char c : name) q += c == '\'' ? std::string("''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string newick_text(const Report& r, const RootPlace& root) {
-  const RootedTree t = hang_tree(r, root);
-  // Lengths as the report has them; only the branch that holds the root is
-  // split, in the drawn proportion.
-  auto length_of = [&](const RNode& k) {
-    const ReportBranch& b = r.branches[k.branch];
-    if (!k.half) return b.length;
-    const double drawn = drawn_length(b);
-    return drawn > 0.0 ? k.length : b.length / 2.0;
-  };
-  std::string out;
-  // Iterative walk: (node, next child to visit).
-  std::vector<std::pair<int, std::size_t>> stack{{0, 0}};
-  while (!stack.empty()) {
-    auto& [v, next] = stack.back();
-    const RNode& k = t.nodes[v];
-    if (!k.kids.empty() && next == 0) out += '(';
-    if (next < k.kids.size()) {
-      if (next > 0) out += ',';
-      const int child = k.kids[next++];
-      stack.push_back({child, 0});
-      continue;
+std::string newick_text(const Report& r) {
+  nwk::Tree t;
+  t.names = r.names;
+  for (const ReportBranch& b : r.branches) {
+    nwk::Branch w;
+    w.child = b.child;
+    w.parent = b.parent;
+    w.length = b.length;
+    w.se = b.se;
+    w.conf = b.conf;
+    switch (b.kind) {
+      case ConfKind::Level:
+        w.support = nwk::Support::Level;
+        break;
+      case ConfKind::Roughly:
+        w.support = nwk::Support::Roughly;
+        break;
+      case ConfKind::Unknown:
+        w.support = nwk::Support::Unknown;
+        break;
+      default:
+        w.support = nwk::Support::NotTested;
     }
-    if (!k.kids.empty()) out += ')';
-    if (v != 0) {
-      if (k.kids.empty()) out += newick_name(r.names[k.node - 1]);
-      out += comment(r.branches[k.branch]);
-      out += ':' + short_number(length_of(k));
-    }
-    stack.pop_back();
+    t.branches.push_back(w);
   }
-  return out + ";";
+  return nwk::newick_text(t);
 }
 
 std::string newick_path(const std::string& report_path) {
@@ -130,7 +86,7 @@ std::string newick_path(const std::string& report_path) {
 }
 
 bool write_newick(const std::string& path, const std::string& text) {
-  return write_all(path, "wb", text + "\n", true);
+  return plat::write_whole_file(path, text, nullptr);
 }
 
 bool append_picture(const std::string& path, const std::string& title, const Phylogram& pg,

@@ -272,6 +272,13 @@ int fill_distances() {
   return flagged;
 }
 
+int saturated_pairs() {
+  int count = 0;
+  for (std::size_t i = 0; i < saturated.size(); ++i)
+    for (std::size_t j = i + 1; j < saturated[i].size(); ++j) count += saturated[i][j] != 0;
+  return count;
+}
+
 int compute_distances() {
   progress(Step::Distances, 0, 0);
   int flagged = fill_distances();

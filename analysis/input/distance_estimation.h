@@ -30,4 +30,7 @@ int compute_distances();
 // compute_distances without the screen.
 int fill_distances();
 
+// How many pairs i < j the last distances set to 1.0 (`saturated`).
+int saturated_pairs();
+
 }  // namespace fen

@@ -1,5 +1,6 @@
 #include "analysis/trees/tree_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -10,9 +11,12 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/screen_text.h"
+#include "analysis/input/distance_estimation.h"
 #include "analysis/trees/least_squares.h"
+#include "analysis/trees/report_summary.h"
 #include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
+#include "newick/newick_writer.h"
 #include "platform/platform.h"
 #include "uikit/input.h"
 #include "uikit/screen_frame.h"
@@ -73,20 +77,36 @@ bool same_ignoring_case(const std::string& a, std::size_t from, const std::strin
   return true;
 }
 
+// The standard error as the report prints it: 0 when there is none.
+float shown_sd(float sd) {
+  return std::isfinite(sd) && sd > 0.0f ? sd : 0.0f;
+}
+
+// What a branch line ends with, and its confidence level in percent.
+nwk::Support branch_support(float le, float sd, double& cp) {
+  cp = 0.0;
+  if (VarType != 1 && VarType != 2 && VarType != 3) return nwk::Support::NotTested;
+  if (!(sd > 0.0f) || !std::isfinite(sd)) return nwk::Support::Unknown;
+  cp = 100.0 * confidence_level(static_cast<double>(le) / sd);
+  return VarType == 1 ? nwk::Support::Roughly : nwk::Support::Level;
+}
+
 void append_confidence(std::string& out, float le, float sd) {
-  if (VarType != 1 && VarType != 2 && VarType != 3) {
-    out += " 0% (not tested)\n";
-    return;
+  double cp = 0.0;
+  switch (branch_support(le, sd, cp)) {
+    case nwk::Support::NotTested:
+      out += " 0% (not tested)\n";
+      return;
+    case nwk::Support::Unknown:
+      out += "   0.00% (?)\n";
+      return;
+    case nwk::Support::Roughly:
+      appendf(out, " %7.2f%% (Roughly)\n", cp);
+      return;
+    case nwk::Support::Level:
+      appendf(out, " %7.2f%%\n", cp);
+      return;
   }
-  if (!(sd > 0.0f) || !std::isfinite(sd)) {
-    out += "   0.00% (?)\n";
-    return;
-  }
-  double cp = 100.0 * confidence_level(static_cast<double>(le) / sd);
-  if (VarType == 1)
-    appendf(out, " %7.2f%% (Roughly)\n", cp);
-  else
-    appendf(out, " %7.2f%%\n", cp);
 }
 
 void append_status(std::string& out) {
@@ -109,7 +129,7 @@ void append_status(std::string& out) {
   appendf(out, "Topological distance = %d \n", Dt);
 }
 
-// Text lines end with CR LF in every file of the package.
+// The report's lines end with CR LF.
 // Written whole or not at all: an interrupted run leaves the old report.
 bool write_text_file(const std::string& path, const std::string& text) {
   std::string crlf;
@@ -119,6 +139,22 @@ bool write_text_file(const std::string& path, const std::string& text) {
     crlf += c;
   }
   return plat::write_whole_file(path, crlf, nullptr);
+}
+
+void warn_not_written(const std::string& what, const std::string& name) {
+  const std::string before = " Could not write the " + what + " ", after = "! ";
+  // A message box shows 69 characters: the name gives way, not the warning.
+  kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);
+}
+
+// The Newick twin and the summary line of the report just written.
+void write_companions(const std::string& report, int32_t serial) {
+  const std::string twin = twin_name(serial);
+  const std::string text = nwk::newick_text(newick_tree());
+  if (text.empty() || !plat::write_whole_file(twin, text, nullptr))
+    warn_not_written("Newick file", twin);
+  if (!append_summary(report, serial, plat::now()))
+    warn_not_written("summary table", summary_name());
 }
 
 // Serials have four digits: a report past 9999 would take an earlier one's
@@ -147,7 +183,7 @@ std::string report_text() {
             static_cast<std::size_t>(i) < names.size() ? names[i].c_str() : "");
   for (int k = 0; k < 2 * n - 3; ++k) {
     const float le = Le[k];
-    const float sd = std::isfinite(Sd[k]) && Sd[k] > 0.0f ? Sd[k] : 0.0f;
+    const float sd = shown_sd(Sd[k]);
     appendf(out, "%3d and %3d  %f %c %f ", k + 1, with_whom[k] + 1, le, kPlusMinus, sd);
     append_confidence(out, le, sd);
   }
@@ -160,6 +196,32 @@ std::string report_text() {
   }
   out += "\n";
   return out;
+}
+
+nwk::Tree newick_tree() {
+  const int n = number_of_OTU;
+  nwk::Tree t;
+  t.names.assign(names.begin(), names.begin() + std::min<std::size_t>(names.size(), n));
+  t.names.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < 2 * n - 3; ++k) {
+    nwk::Branch b;
+    b.child = k + 1;
+    b.parent = with_whom[k] + 1;
+    // The report's printed values, so that the twin made again from the
+    // report file has the same bytes.
+    b.length = Le[k];
+    b.se = shown_sd(Sd[k]);
+    b.support = branch_support(Le[k], shown_sd(Sd[k]), b.conf);
+    t.branches.push_back(b);
+  }
+  t.saturated_pairs = saturated_pairs();
+  return t;
+}
+
+std::string twin_name(int32_t serial) {
+  std::string name = report_name(serial);
+  kit::filnam(name, "nwk");
+  return name;
 }
 
 std::string report_name(int32_t serial) {
@@ -274,14 +336,14 @@ int save_detailed_tree() {
     ++number_of_saved_trees;
     refuse_past_last_serial();
   } else {
-    const std::string name = report_name(number_of_saved_trees);
+    const int32_t serial = number_of_saved_trees;
+    const std::string name = report_name(serial);
     ++number_of_saved_trees;
     if (write_text_file(name, report_text())) {
       written = 1;
+      write_companions(name, serial);
     } else {
-      const std::string before = " Could not write the tree report ", after = "! ";
-      // A message box shows 69 characters: the name gives way, not the warning.
-      kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);
+      warn_not_written("tree report", name);
     }
   }
   std::vector<float>().swap(Le);

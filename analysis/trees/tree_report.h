@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "newick/newick_writer.h"
+
 namespace fen {
 
-// Writes the report of the tree in branch under the next serial. With
-// FirstTree 1 also sets S_ME and the lower triangle of l_y.
+// Writes the report of the tree in branch under the next serial, its
+// Newick twin and its line of the summary table. With FirstTree 1 also
+// sets S_ME and the lower triangle of l_y.
 // 1 written; 0 not written (a warning box has said why).
 int save_detailed_tree();
 
@@ -48,5 +51,12 @@ int32_t first_serial_after_reports();
 
 // Path of the report with this serial for the data file in Imechko.
 std::string report_name(int32_t serial);
+
+// The report's Newick twin: same path and serial, extension "nwk".
+std::string twin_name(int32_t serial);
+
+// The tree of the report being written (Le, Sd, with_whom, names, the
+// count of saturated pairs), as its Newick twin shows it.
+nwk::Tree newick_tree();
 
 }  // namespace fen

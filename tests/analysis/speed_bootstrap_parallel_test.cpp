@@ -77,6 +77,21 @@ void empty_folder(const Folder& dir) {
 
 // From the data's NJ tree, batches as the search runs them: a better tree
 // is adopted and the next batch starts, the sequence of draws going on.
+// The summary table's last column is the wall-clock time of each line.
+std::string without_times(const fs::path& file) {
+  std::string bytes = searchtest::slurp(file.string());
+  if (file.extension() != ".tsv") return bytes;
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    out += line.substr(0, line.rfind('\t')) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   empty_folder(dir);
   vartest::load(vartest::evolved(sc.n, sc.sites, sc.data_seed, 0.12));
@@ -126,7 +141,7 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
     }
   }
   for (const auto& e : fs::directory_iterator(dir.path()))
-    o.files[e.path().filename().string()] = searchtest::slurp(e.path().string());
+    o.files[e.path().filename().string()] = without_times(e.path());
   for (int row = 0; row < plat::kRows; ++row) o.screen.push_back(screen_row(row));
   o.d = fen::d;
   o.branch = fen::branch;

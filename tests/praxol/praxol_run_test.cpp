@@ -145,7 +145,11 @@ TEST(PraxolRun, TableTreeAndFiles) {
   want.insert("PRAXOL.OUT");
   EXPECT_EQ(after, want);
   const std::string nwk = read_file(data / "PRIM0000.nwk");
-  EXPECT_EQ(nwk.rfind("((Human[&se=0.02,conf=99.96]:0.2,", 0), 0u) << nwk;
+  // The report's unrooted tree, whatever root the drawing has.
+  EXPECT_EQ(nwk,
+            "(Gorilla:0.24[&se=0.03,conf=99.96],Orangutan:0.4[&se=0.04,conf=99.96],"
+            "(Human:0.2[&se=0.02,conf=99.96],Chimp:0.1[&se=0.06,conf=90.30])92.82:0.36"
+            "[&se=0.2,conf=92.82]);\n");
   const std::string out = read_file(data / "PRAXOL.OUT");
   EXPECT_EQ(out.rfind("PRAXOL  " + (data / "PRIM0000.tre").string() + "  NJ  S = 1.300000\n\n", 0),
             0u);

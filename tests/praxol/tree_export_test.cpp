@@ -1,121 +1,24 @@
-// Newick export read back by a small independent Newick reader, and the
-// phylogram appended as text.
+// The Newick twin as the viewer writes it, and the phylogram appended as
+// text.
 #include "praxol/tree_export.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "analysis/driver/analysis_state.h"
+#include "analysis/trees/tree_report.h"
+#include "newick/newick_writer.h"
 #include "praxol_test_util.h"
+#include "tests/analysis/trees_support.h"
 
 namespace praxol {
 namespace {
 
 using praxol_test::read_file;
 using praxol_test::TempDir;
-
-// A node of the Newick text: label, bracketed comment, length, children.
-struct NwNode {
-  std::string name;
-  std::string comment;
-  double length = 0.0;
-  bool has_length = false;
-  std::vector<NwNode> kids;
-};
-
-struct NwReader {
-  const std::string& s;
-  std::size_t i = 0;
-  bool ok = true;
-
-  char peek() const { return i < s.size() ? s[i] : '\0'; }
-  void expect(char c) {
-    if (peek() != c) ok = false;
-    ++i;
-  }
-  std::string label() {
-    std::string out;
-    if (peek() == '\'') {
-      ++i;
-      for (;;) {
-        if (i >= s.size()) {
-          ok = false;
-          return out;
-        }
-        if (s[i] == '\'') {
-          if (i + 1 < s.size() && s[i + 1] == '\'') {
-            out += '\'';
-            i += 2;
-            continue;
-          }
-          ++i;
-          return out;
-        }
-        out += s[i++];
-      }
-    }
-    while (i < s.size() && std::string("()[]':;, ").find(s[i]) == std::string::npos) out += s[i++];
-    return out;
-  }
-  NwNode node() {
-    NwNode n;
-    if (peek() == '(') {
-      ++i;
-      n.kids.push_back(node());
-      while (peek() == ',') {
-        ++i;
-        n.kids.push_back(node());
-      }
-      expect(')');
-    }
-    n.name = label();
-    if (peek() == '[') {
-      const std::size_t end = s.find(']', i);
-      if (end == std::string::npos) {
-        ok = false;
-        return n;
-      }
-      n.comment = s.substr(i + 1, end - i - 1);
-      i = end + 1;
-    }
-    if (peek() == ':') {
-      ++i;
-      char* stop = nullptr;
-      n.length = std::strtod(s.c_str() + i, &stop);
-      n.has_length = stop != s.c_str() + i;
-      i = static_cast<std::size_t>(stop - s.c_str());
-    }
-    return n;
-  }
-};
-
-NwNode parse_newick(const std::string& text, bool& ok) {
-  NwReader r{text};
-  NwNode root = r.node();
-  r.expect(';');
-  ok = r.ok && r.i == text.size();
-  return root;
-}
-
-// "&se=0.02,conf=99.96" as a map.
-std::map<std::string, std::string> fields(const std::string& comment) {
-  std::map<std::string, std::string> out;
-  if (comment.empty() || comment[0] != '&') return out;
-  std::size_t at = 1;
-  while (at < comment.size()) {
-    std::size_t comma = comment.find(',', at);
-    if (comma == std::string::npos) comma = comment.size();
-    const std::string item = comment.substr(at, comma - at);
-    const std::size_t eq = item.find('=');
-    out[item.substr(0, eq)] = eq == std::string::npos ? "" : item.substr(eq + 1);
-    at = comma + 1;
-  }
-  return out;
-}
 
 const char kQuoted[] =
     "4 sequences \r\n1 Homo sapiens\r\n2 O'Brien\r\n3 Pan_troglodytes\r\n4 Gorilla\r\n"
@@ -126,47 +29,50 @@ const char kQuoted[] =
     "  5 and   6  0.600000 \xF1 0.100000    99.96%\r\n"
     "Sum of branch lengths: 0.961300\r\n";
 
-TEST(NewickExport, ReadBackByAnIndependentReader) {
+// The viewer's N key gives the analysis's twin: the same writer, fed from
+// the report file.
+TEST(NewickExport, TwinOfTheReportFile) {
   const Report r = parse_report(kQuoted);
   ASSERT_EQ(r.error, 0);
-  // Root in the middle of branch 5 (0.3 either side), chosen so the
-  // expected tree is easy to state: ((Homo, O'Brien), (Pan, Gorilla)).
-  const std::string text = newick_text(r, branch_root(r, 4));
-  bool ok = false;
-  const NwNode root = parse_newick(text, ok);
-  ASSERT_TRUE(ok) << text;
-  ASSERT_EQ(root.kids.size(), 2u) << text;
-  const NwNode& left = root.kids[0];
-  const NwNode& right = root.kids[1];
-  EXPECT_NEAR(left.length, 0.3, 1e-9);
-  EXPECT_NEAR(right.length, 0.3, 1e-9);
-  EXPECT_EQ(fields(left.comment)["se"], "0.1");
-  EXPECT_EQ(fields(left.comment)["conf"], "99.96");
-  ASSERT_EQ(left.kids.size(), 2u);
-  ASSERT_EQ(right.kids.size(), 2u);
-  EXPECT_EQ(left.kids[0].name, "Homo sapiens");
-  EXPECT_NEAR(left.kids[0].length, 0.0123, 1e-12);
-  EXPECT_EQ(fields(left.kids[0].comment)["se"], "0.0045");
-  EXPECT_EQ(fields(left.kids[0].comment)["conf"], "99.38");
-  EXPECT_EQ(left.kids[1].name, "O'Brien");
-  EXPECT_EQ(fields(left.kids[1].comment).count("conf"), 0u);  // level unknown
-  EXPECT_EQ(right.kids[0].name, "Pan_troglodytes");
-  EXPECT_EQ(fields(right.kids[0].comment)["conf"], "97.50");
-  EXPECT_EQ(right.kids[1].name, "Gorilla");
-  EXPECT_NEAR(right.kids[1].length, -0.001, 1e-12);  // the report's value
-  // Quoting: blanks, quotes and underscores need it, plain names do not.
-  EXPECT_NE(text.find("'Homo sapiens'"), std::string::npos);
-  EXPECT_NE(text.find("'O''Brien'"), std::string::npos);
-  EXPECT_NE(text.find("'Pan_troglodytes'"), std::string::npos);
-  EXPECT_NE(text.find("Gorilla["), std::string::npos);
-  EXPECT_EQ(newick_name(""), "''");
-
-  // Midpoint root on a node gives three subtrees at the top.
+  EXPECT_EQ(newick_text(r),
+            "(Pan_troglodytes:0.25[&se=0.03,conf=97.50],Gorilla:-0.001[&se=0.002,conf=38.30],"
+            "('Homo sapiens':0.0123[&se=0.0045,conf=99.38],'O''Brien':0.1[&se=?,conf=?])"
+            "99.96:0.6[&se=0.1,conf=99.96]);\n");
   const Report star = parse_report(
       "3 OTUs \n1 A\n2 B\n3 C\n  1 and   4  1.0\n  2 and   4  2.0\n  3 and   4  2.0\n");
-  const NwNode s = parse_newick(newick_text(star, midpoint_root(star)), ok);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(s.kids.size(), 3u);
+  EXPECT_EQ(newick_text(star), "(A:1,B:2,C:2);\n");
+}
+
+// Made again from the report the analysis wrote, the twin has the bytes the
+// analysis wrote beside it.
+TEST(NewickExport, SameBytesAsTheAnalysisTwin) {
+  const struct {
+    int var_type;
+    std::vector<float> le, sd;
+  } kTrees[] = {
+      {2, {0.0123456f, 0.5f, 1.0f, 1.0f, 3.5f}, {0.004f, 0.0f, 0.3333333f, 2.0f, 0.5f}},
+      {1, {0.1f, 0.2f, -0.0001f, 1e-7f, 12345.678f}, {0.05f, 0.1f, 0.01f, 1e-8f, 1.0f}},
+      {4, {0.5f, 0.5f, 1.0f, 1.0f, 3.5f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const auto& c : kTrees) {
+    fen::treetest::start_state(4);
+    fen::names = {"Homo sapiens", "Pan", "O'Brien", "Pongo_abelii"};
+    fen::treetest::put_branch({"1233", "2133", "3312", "3321", "4312"});
+    ASSERT_EQ(fen::fix_with_whom(), 1);
+    fen::topo[0] = {0, 0, 1, 1};
+    fen::OnlyMatrix = 0;
+    fen::DistanceType = 3;
+    fen::FirstTree = 1;
+    fen::NJTree = 1;
+    fen::VarType = static_cast<int16_t>(c.var_type);
+    fen::Le = c.le;
+    fen::Sd = c.sd;
+    const std::string twin = nwk::newick_text(fen::newick_tree());
+    ASSERT_FALSE(twin.empty());
+    const Report r = parse_report(fen::report_text());
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(newick_text(r), twin) << "VarType " << c.var_type;
+  }
 }
 
 TEST(NewickExport, FilesBesideTheReportAndInTheCurrentFolder) {
@@ -174,12 +80,8 @@ TEST(NewickExport, FilesBesideTheReportAndInTheCurrentFolder) {
   const std::string report = (dir / "PRIM0003.tre").string();
   EXPECT_EQ(newick_path(report), (dir / "PRIM0003.nwk").string());
   const Report r = parse_report(kQuoted);
-  ASSERT_TRUE(write_newick(newick_path(report), newick_text(r, midpoint_root(r))));
-  const std::string nwk = read_file(dir / "PRIM0003.nwk");
-  ASSERT_GE(nwk.size(), 3u);
-  EXPECT_EQ(nwk.substr(nwk.size() - 3), ";\r\n");
-  EXPECT_EQ(nwk.find('\n'), nwk.size() - 1);
-
+  ASSERT_TRUE(write_newick(newick_path(report), newick_text(r)));
+  EXPECT_EQ(read_file(dir / "PRIM0003.nwk"), newick_text(r));  // LF, as written
   EXPECT_FALSE(write_newick((dir / "no/such/dir/x.nwk").string(), "x;"));
 }
 

@@ -1,0 +1,27 @@
+// The summary table of a data set (NAME.tsv beside the data file): one
+// tab-separated line per report written, under a header line.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace fen {
+
+// The header line, without its line end.
+std::string summary_header();
+
+// The line of the report just written (the results and options in the
+// analysis state), without its line end: report file, serial, kind, job,
+// correction, gap rule, n, L, polymorphic sites, S, D, sD, confidence of
+// D, significant, topological distance, saturated pairs, date and time.
+std::string summary_line(const std::string& report_path, int32_t serial, std::time_t when);
+
+// NAME.tsv for the data file in Imechko.
+std::string summary_name();
+
+// Appends the report's line (with the header first when the table is
+// new) in one write. 1 done, 0 the table could not be written.
+int append_summary(const std::string& report_path, int32_t serial, std::time_t when);
+
+}  // namespace fen
