@@ -88,8 +88,30 @@ int variances_for_search_or_NJ(int job) {
   return 1;
 }
 
+// A tree on distances set to 1.0 looks resolved where the data say
+// nothing: the bottom line alone is easily missed.
+void warn_saturated(int pairs) {
+  if (pairs <= 0) return;
+  const std::string correction =
+      DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1]
+          ? Type.text[DistanceType - 1]
+          : " the chosen correction";
+  std::string text = " " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
+                     " saturated or without comparable sites under\n" + correction +
+                     ": distance set to 1.0.\n";
+  if (DistanceType == 1)
+    text +=
+        " Such pairs share no site: drop one sequence of each pair,\n"
+        " or align them again.";
+  else
+    text +=
+        " Their branches mean little: the proportion of differences\n"
+        " (p-distance) is defined wherever two sequences share sites.";
+  kit::WarningScreen(5, 9, 74, 14, text);
+}
+
 void distances_and_offer() {
-  compute_distances();
+  warn_saturated(compute_distances());
   ask_save_distance();
 }
 
