@@ -70,7 +70,8 @@ TEST(TreesReportTwin, EveryReportGetsItsTwinAndASummaryLine) {
   // The root (node 6) holds branches 3, 4 and 5 in that order; no
   // standard errors, so no labels and no comments.
   EXPECT_EQ(slurp(twin_name(0)), "(Gorilla:1,Pongo:1,(Homo:0.5,Pan:0.5):3.5);\n");
-  EXPECT_EQ(file_part(twin_name(0)), file_part(report_name(0)).substr(0, 8) + ".nwk");
+  const std::string report = file_part(report_name(0));
+  EXPECT_EQ(file_part(twin_name(0)), report.substr(0, report.size() - 4) + ".nwk");
 
   FirstTree = 0;
   NJTree = 0;
