@@ -92,10 +92,8 @@ int variances_for_search_or_NJ(int job) {
 // nothing: the bottom line alone is easily missed.
 void warn_saturated(int pairs) {
   if (pairs <= 0) return;
-  const std::string correction =
-      DistanceType >= 1 && DistanceType <= 5 && Type.text[DistanceType - 1]
-          ? Type.text[DistanceType - 1]
-          : " the chosen correction";
+  const CorrectionName* c = correction_name(DistanceType);
+  const std::string correction = c ? c->text : " the chosen correction";
   std::string text = " " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
                      " saturated or without comparable sites under\n" + correction +
                      ": distance set to 1.0.\n";
