@@ -11,19 +11,6 @@ namespace praxol {
 
 namespace {
 
-bool write_all(const std::string& path, const char* mode, const std::string& text, bool crlf) {
-  std::FILE* f = plat::open_file(path, mode);
-  if (!f) return false;
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n' && crlf) bytes += '\r';
-    bytes += c;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
-}
-
 // A page row in UTF-8: the names' cells hold the report's own bytes, the
 // rest code page 437. The notes quote names among their words; their own
 // characters (0xCD 0xCD, 0xFA 0xFA, 0xF1 and a blank) never form UTF-8, so
