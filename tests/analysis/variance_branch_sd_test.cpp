@@ -98,6 +98,31 @@ TEST_F(VarianceBranchSd, ModesAgreeWhereTheyShould) {
   EXPECT_TRUE(rough_differs);
 }
 
+// Under the newer corrections too, the file and the on-demand method give
+// the standard errors of the full quadratic form.
+TEST_F(VarianceBranchSd, NewerCorrectionsAgreeInFileAndOnDemand) {
+  for (int type = 6; type <= 9; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    fen::DistanceType = static_cast<int16_t>(type);
+    fen::Gamma = 0.5f;
+    std::vector<float> le2, sd2, le3, sd3;
+    run(2, le2, sd2);
+    run(3, le3, sd3);
+    for (int b = 0; b < kBranches; ++b) {
+      double s = 0;
+      for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+          for (int k = 0; k < 6; ++k)
+            for (int l = k + 1; l < 6; ++l)
+              s += double(fen::coeff(i, j, b)) * fen::coeff(k, l, b) *
+                   vartest::naive_cov_derivatives(kSix, type, 0.5, i, j, k, l);
+      ASSERT_GT(s, 0.0) << b;
+      EXPECT_NEAR(sd2[b], std::sqrt(s), 1e-5 * std::sqrt(s)) << b;
+      EXPECT_NEAR(sd3[b], sd2[b], 1e-4 * sd2[b]) << b;
+    }
+  }
+}
+
 TEST_F(VarianceBranchSd, StatusLinesOfTheFileMethod) {
   std::vector<float> le, sd;
   fen::Done2 = 0;
