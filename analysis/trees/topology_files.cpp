@@ -1,7 +1,10 @@
 #include "analysis/trees/topology_files.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/screen_text.h"
@@ -21,7 +24,7 @@ std::string topology_file_name(int type) {
 
 // Side codes 1..4 only, an external row with its own OTU alone on code 1
 // and no code 4: anything else is not a tree of this data set.
-bool plausible_tree(const ChMatrix& m) {
+bool plausible_rows(const ChMatrix& m) {
   const int n = number_of_OTU;
   for (int r = 0; r < 2 * n - 3; ++r) {
     int count[5] = {0, 0, 0, 0, 0};
@@ -37,6 +40,60 @@ bool plausible_tree(const ChMatrix& m) {
       return false;
     }
   }
+  return true;
+}
+
+// A set of OTUs, 64 to a word.
+using Members = std::vector<uint64_t>;
+
+// The OTUs of row r with a code in [low, high], turned so that OTU 0 is
+// out; `count` is told how many there were before the turn.
+Members members(const ChMatrix& m, int r, int low, int high, int& count) {
+  const int n = number_of_OTU;
+  Members s(static_cast<std::size_t>(n + 63) / 64, 0);
+  count = 0;
+  for (int i = 0; i < n; ++i)
+    if (m[r][i] >= low && m[r][i] <= high) {
+      s[static_cast<std::size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+      ++count;
+    }
+  if (s[0] & 1) {
+    for (auto& w : s) w = ~w;
+    if (n % 64) s.back() &= (uint64_t{1} << (n % 64)) - 1;
+  }
+  return s;
+}
+
+bool compatible(const Members& a, const Members& b) {
+  bool both = false, only_a = false, only_b = false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    both = both || (a[k] & b[k]);
+    only_a = only_a || (a[k] & ~b[k]);
+    only_b = only_b || (~a[k] & b[k]);
+  }
+  // OTU 0 is in neither, so the fourth combination always occurs.
+  return !(both && only_a && only_b);
+}
+
+// The rows describe one binary tree: the interior rows are n-3 different,
+// pairwise compatible splits (which make exactly one tree), and every
+// cluster a row names (codes 1..4 of an interior row, 2 and 3 of an
+// external one) is one OTU or a side of one of those splits.
+bool one_tree(const ChMatrix& m) {
+  const int n = number_of_OTU;
+  std::set<Members> splits;
+  int count = 0;
+  for (int r = n; r < 2 * n - 3; ++r) {
+    Members s = members(m, r, 1, 2, count);
+    for (const Members& t : splits)
+      if (!compatible(s, t)) return false;
+    if (!splits.insert(s).second) return false;
+  }
+  for (int r = 0; r < 2 * n - 3; ++r)
+    for (int code = r < n ? 2 : 1; code <= (r < n ? 3 : 4); ++code) {
+      const Members c = members(m, r, code, code, count);
+      if (count != 1 && !splits.count(c)) return false;
+    }
   return true;
 }
 
@@ -78,7 +135,7 @@ int read_TT(int type) {
       read[r][i] = static_cast<int8_t>(v > 9 ? 0 : v);
     }
   std::fclose(f);
-  if (!complete || !plausible_tree(read)) {
+  if (!complete || !plausible_rows(read) || !one_tree(read)) {
     const std::string before = " The saved tree in ", after = " does not fit this data set! ";
     // A message box shows 69 characters: the name gives way, not the warning.
     kit::OK(before + file_label(name, 69 - before.size() - after.size()) + after);

@@ -9,6 +9,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/topology_files.h"
 #include "platform/platform.h"
+#include "tests/analysis/search_support.h"
 #include "tests/analysis/trees_support.h"
 
 namespace fen {
@@ -23,7 +24,7 @@ using treetest::TempFolder;
 // A five-OTU tree whose codes are not those NJ would give (1 and 2 swapped
 // in row 5, sides swapped in row 6): the file keeps codes, not topology.
 const std::vector<std::string> kTree = {"12333", "21333", "33122", "33312",
-                                        "33321", "33421", "21334"};
+                                        "33321", "33421", "34211"};
 
 TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
   TempFolder dir;
@@ -35,13 +36,31 @@ TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
     const std::string file = dir.path() + (type == 2 ? "/PRIMATES.ME" : "/PRIMATES.NJ");
     EXPECT_EQ(slurp(file),
               " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
-              "1\r\n 2 1 3 3 4\r\n");
+              "1\r\n 3 4 2 1 1\r\n");
     start_state(5);
     Imechko = dir.path() + "/PRIMATES.SET";
     ASSERT_EQ(type == 2 ? read_ME() : read_NJ(), 1);
     EXPECT_EQ(treetest::branch_rows(), kTree);
   }
   EXPECT_EQ(Imechko, dir.path() + "/PRIMATES.SET");
+}
+
+// Any labelling of any tree is read back as it was written.
+TEST(TreesTopologyFiles, EveryTreeIsReadBack) {
+  TempFolder dir;
+  std::mt19937 rng(77);
+  for (int n : {4, 5, 8, 40, 70}) {
+    for (int round = 0; round < 5; ++round) {
+      start_state(n);
+      Imechko = dir.path() + "/many.SET";
+      searchtest::put_tree(n, searchtest::random_tree(n, rng), static_cast<unsigned>(rng()));
+      const ChMatrix written = branch;
+      ASSERT_EQ(write_ME(), 1);
+      for (auto& row : branch) std::fill(row.begin(), row.end(), 0);
+      ASSERT_EQ(read_ME(), 1) << "n " << n;
+      EXPECT_EQ(branch, written);
+    }
+  }
 }
 
 TEST(TreesTopologyFiles, OtherTypesMeanNJ) {
@@ -91,14 +110,23 @@ void headless_child(const TempFolder& dir, const std::string& script,
   std::exit(body());
 }
 
-// A short file, codes outside 1..4 or a file of a smaller data set are not a
-// tree of this one: refused with a warning, branch unchanged.
+// A short file, codes outside 1..4, a file of a smaller data set or rows
+// that form no tree are not a tree of this one: refused with a warning,
+// branch unchanged.
 TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
   const char* bad[] = {
       " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n",  // short
       " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 5 2 1\r\n 2 1 3 "
       "3 4\r\n",                                                       // code 5
       " 1 2 3 3\r\n 2 1 3 3\r\n 3 3 1 2\r\n 3 3 2 1\r\n 4 3 1 2\r\n",  // n = 4
+      // Every row plausible on its own, the rows no tree: two splits that
+      // cross, one split twice, an external row whose sister is no clade.
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
+      "1\r\n 3 1 3 2 4\r\n",
+      " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
+      "1\r\n 4 4 3 1 2\r\n",
+      " 1 3 2 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
+      "1\r\n 3 4 2 1 1\r\n",
   };
   for (const char* text : bad) {
     TempFolder dir;
