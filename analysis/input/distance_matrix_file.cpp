@@ -92,13 +92,21 @@ bool read_text_line(std::FILE* in, std::string& line) {
   return c == '\n';
 }
 
-int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second) {
+int header_counts(std::FILE* in, std::string& title, int32_t& first, int32_t& second) {
   read_text_line(in, title);
   int32_t n = 0, l = 0;
   if (!read_count(in, n) || !read_count(in, l)) return 0;
   skip_line(in);
-  first = static_cast<int16_t>(n);
+  first = n;
   second = l;
+  return 1;
+}
+
+int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second) {
+  int32_t n = 0;
+  if (!header_counts(in, title, n, second)) return 0;
+  // A count that does not fit is no count, never the low bits of one.
+  first = n >= INT16_MIN && n <= INT16_MAX ? static_cast<int16_t>(n) : int16_t{-1};
   return 1;
 }
 

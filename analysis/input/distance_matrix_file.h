@@ -14,6 +14,9 @@ namespace fen {
 // line 2 into first and second; the stream is left at the start of line 3.
 // Returns 0 when the file ends before line 2 holds two numbers.
 int header(std::FILE* in, std::string& title, int16_t& first, int32_t& second);
+// The same with the first count in 32 bits, as the file has it (header
+// gives -1 for a first count outside 16 bits).
+int header_counts(std::FILE* in, std::string& title, int32_t& first, int32_t& second);
 
 // The next number of the stream ("-12.5", "3", "1.5e-05"); 0 at end of file.
 // A line feed that ends a number is pushed back.

@@ -1,6 +1,8 @@
 #include "analysis/input/site_reader.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "analysis/driver/analysis_state.h"
@@ -16,6 +18,8 @@
 namespace fen {
 
 namespace {
+
+constexpr int32_t kMostSequences = 32767;
 
 // Line ends (either kind), blanks and zero bytes only lay the sites out.
 bool is_layout(int c) {
@@ -48,16 +52,32 @@ int classify_site(const std::vector<char>& row) {
   return 0;
 }
 
+// Bytes from the position of the stream to its end; -1 when unknown.
+int64_t bytes_left(std::FILE* in) {
+  const long at = std::ftell(in);
+  if (at < 0 || std::fseek(in, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(in);
+  if (std::fseek(in, at, SEEK_SET) != 0 || end < at) return -1;
+  return static_cast<int64_t>(end) - at;
+}
+
 }  // namespace
 
 SitesRead read_names_and_sites(std::FILE* in) {
   const int n = number_of_OTU;
   const int32_t sites = seq_length;
-  if (n < 4 || sites < 0) return SitesRead::TooFewSequences;
+  if (n < 4) return SitesRead::TooFewSequences;
+  if (sites < 1) return SitesRead::NoSites;
+  // Each name needs its line feed and each site n characters: counts the
+  // rest of the file cannot hold are refused before anything is allocated.
+  int64_t left = bytes_left(in);
+  if (left >= 0 && left < n) return SitesRead::NamesTruncated;
   try {
     names.assign(static_cast<std::size_t>(n), std::string());
     for (auto& name : names)
       if (!read_text_line(in, name)) return SitesRead::NamesTruncated;
+    left = bytes_left(in);
+    if (left >= 0 && left / n < sites) return SitesRead::SitesTruncated;
     SeqMatrix().swap(seq);
     for (int64_t& c : base_count) c = 0;
     seq.reserve(static_cast<std::size_t>(sites) + 1);
@@ -97,20 +117,24 @@ int read_polysites() {
     warn_about_file(" Cannot open the site file ", name, "! ");
     return 0;
   }
-  int32_t sites = 0;
-  if (!header(POS, name_set, number_of_OTU, sites)) {
+  int32_t otus = 0, sites = 0;
+  const char* refused = nullptr;
+  if (!header_counts(POS, name_set, otus, sites))
+    refused = " ends before its counts! ";
+  else if (otus < 4)
+    refused = " has fewer than four sequences! ";
+  else if (otus > kMostSequences)
+    refused = " declares more than 32767 sequences! ";
+  else if (sites < 1)
+    refused = " declares no sites! ";
+  if (refused) {
     std::fclose(POS);
     POS = nullptr;
-    warn_about_file(" ", name, " ends before its counts! ");
+    warn_about_file(" ", name, refused);
     return 0;
   }
+  number_of_OTU = static_cast<int16_t>(otus);
   seq_length = sites;
-  if (number_of_OTU < 4 || sites < 0) {
-    std::fclose(POS);
-    POS = nullptr;
-    warn_about_file(" ", name, " has fewer than four sequences! ");
-    return 0;
-  }
   ask_ambiguous();
   lower_status_window();
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
@@ -131,6 +155,9 @@ int read_polysites() {
       break;
     case SitesRead::SitesTruncated:
       warn_about_file(" ", name, " ends before all its sites! ");
+      break;
+    case SitesRead::NoSites:
+      warn_about_file(" ", name, " declares no sites! ");
       break;
   }
   return 0;

@@ -80,6 +80,18 @@ TEST(MatrixFile, HeaderCutsTheTitleAndLeavesLineThree) {
   f = stream_of(tmp, "title only\n");
   EXPECT_EQ(header(f, got, n, L), 0);
   std::fclose(f);
+  // A count outside 16 bits is no count, not its low bits (65540 is not 4).
+  for (const char* big : {"t\n65540, 7,\n", "t\n-99999, 7,\n"}) {
+    f = stream_of(tmp, big);
+    ASSERT_EQ(header(f, got, n, L), 1);
+    EXPECT_EQ(n, -1) << big;
+    std::fclose(f);
+  }
+  f = stream_of(tmp, "t\n65540, 7,\n");
+  int32_t wide = 0;
+  ASSERT_EQ(header_counts(f, got, wide, L), 1);
+  EXPECT_EQ(wide, 65540);
+  std::fclose(f);
 }
 
 // Five OTUs, a negative value and a saturated 1.0; the golden file is the

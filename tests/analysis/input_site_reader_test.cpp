@@ -107,6 +107,13 @@ TEST(SiteReader, ShortFilesAreReportedNotPadded) {
       {"t\n4, 3,\na\nb\nc\nd\nACGT\nAC", SitesRead::SitesTruncated},
       {"t\n4, 3,\na\nb", SitesRead::NamesTruncated},
       {"t\n3, 3,\na\nb\nc\nACG\nACG\nACG\n", SitesRead::TooFewSequences},
+      // Counts beyond their range or beyond what the file holds: refused,
+      // never cut to 16 bits nor allocated (ASan would see 48 GB reserved).
+      {"t\n65540, 1,\na\nb\nc\nd\nACGT\n", SitesRead::TooFewSequences},
+      {"t\n-99999, 1,\na\nb\nc\nd\nACGT\n", SitesRead::TooFewSequences},
+      {"t\n4, 99999999999,\na\nb\nc\nd\nACGT\n", SitesRead::SitesTruncated},
+      {"t\n32767, 1,\na\nb\nc\nd\nACGT\n", SitesRead::NamesTruncated},
+      {"t\n4, 0,\na\nb\nc\nd\n", SitesRead::NoSites},
   };
   TempFolder tmp;
   for (const auto& c : cases) {
