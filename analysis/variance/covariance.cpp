@@ -240,6 +240,7 @@ int variance_from_file(double& sum) {
   const long m = static_cast<long>(c.size());
   FloatReader in(f);
   double s = 0.0;
+  bool fits = true;
   if (VarType == 2) {
     for (long a = 0; a < m && in.ok; ++a) {
       const double ca = c[a];
@@ -248,13 +249,24 @@ int variance_from_file(double& sum) {
         continue;
       }
       // The first value of a row is the variance; the rest count twice.
-      s += ca * ca * in.get();
-      for (long b = a + 1; b < m; ++b) s += ca * c[b] * in.get() * 2.0;
+      const float var = in.get();
+      fits = fits && scratch_value_fits(var, true);
+      s += ca * ca * var;
+      for (long b = a + 1; b < m; ++b) {
+        const float cov = in.get();
+        fits = fits && scratch_value_fits(cov, false);
+        s += ca * c[b] * cov * 2.0;
+      }
     }
   } else {
-    for (long a = 0; a < m && in.ok; ++a) s += c[a] * c[a] * in.get();
+    for (long a = 0; a < m && in.ok; ++a) {
+      const float var = in.get();
+      fits = fits && scratch_value_fits(var, true);
+      s += c[a] * c[a] * var;
+    }
   }
-  bool ok = in.ok;
+  // A damaged value makes the file as good as missing.
+  bool ok = in.ok && fits;
   std::fclose(f);
   if (!ok) return 0;
   sum = s;

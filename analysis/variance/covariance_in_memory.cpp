@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@ struct HeldCovariance {
   long values = 0;
   std::string path;
   std::vector<float> v;  // in the file's pair order
+  bool damaged = false;  // a value no writer gives: no variance is had from it
 };
 HeldCovariance held;
 
@@ -56,6 +58,34 @@ bool read_all(std::FILE* f, std::vector<float>& out, long values) {
 
 }  // namespace
 
+int scratch_value_fits(float value, bool is_variance) {
+  return std::isfinite(value) && !(is_variance && value < 0.0f) ? 1 : 0;
+}
+
+int scratch_values_fit(const std::vector<float>& v, int16_t var_type) {
+  if (var_type == 1) {
+    for (float x : v)
+      if (!scratch_value_fits(x, true)) return 0;
+    return 1;
+  }
+  // Rows of the full file: pair a's row starts with its variance.
+  std::size_t row_start = 0;
+  std::size_t row = 0;
+  const std::size_t total = v.size();
+  std::size_t m = 0;
+  while (m * (m + 1) / 2 < total) ++m;
+  for (std::size_t k = 0; k < total; ++k) {
+    if (k == row_start) {
+      if (!scratch_value_fits(v[k], true)) return 0;
+      row_start += m - row;
+      ++row;
+    } else if (!scratch_value_fits(v[k], false)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 long long covariance_memory_limit() {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page <= 0) return 0;
@@ -82,6 +112,7 @@ int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, lon
   }
   std::fclose(f);
   if (!ok) return 0;
+  h.damaged = !scratch_values_fit(h.v, var_type);
   h.var_type = var_type;
   h.otus = otus;
   h.values = values;
@@ -102,7 +133,7 @@ int variance_from_memory(double& sum) {
   const long m = static_cast<long>(n) * (n - 1) / 2;
   const long needed = VarType == 2 ? m * (m + 1) / 2 : VarType == 1 ? m : 0;
   if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
-  if (!file_still_there()) return 0;
+  if (held.damaged || !file_still_there()) return 0;
   std::vector<double> c;
   c.reserve(static_cast<size_t>(m));
   for (int i = 0; i < n; ++i)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fen {
 
@@ -31,5 +32,12 @@ int covariance_held(int16_t var_type, int16_t otus, long values);
 // no longer there in full (sum 0): the caller then fails as the file path
 // would.
 int variance_from_memory(double& sum);
+
+// 1 when a value read from the scratch file can be one it was given:
+// finite, and not negative where it is a variance.
+int scratch_value_fits(float value, bool is_variance);
+// The same for every value of a held file of VarType 1 (all variances) or
+// 2 (rows of the M(M+1)/2 values, each starting with its variance).
+int scratch_values_fit(const std::vector<float>& v, int16_t var_type);
 
 }  // namespace fen

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
+#include "analysis/variance/covariance_in_memory.h"
 #include "platform/platform.h"
 #include "tests/analysis/variance_test_data.h"
 
@@ -229,6 +232,51 @@ TEST_F(VarianceCovariance, QuadraticFormFromTheFile) {
   ASSERT_EQ(fen::save_covariance(), 1);
   ASSERT_EQ(fen::variance_from_file(sum), 1);
   EXPECT_NEAR(sum, diagonal, 1e-6 * diagonal);
+}
+
+// A value no writer gives (NaN, infinite, a negative variance) makes the
+// file as good as missing, read from memory or streamed from the file.
+TEST_F(VarianceCovariance, DamagedScratchValuesAreNotUsed) {
+  vartest::load(kSix);
+  options(3);
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) fen::l_y[i][j] = 0.5f;
+  struct Case {
+    int16_t var_type;
+    long index;  // in floats; 0 and 15 start rows of the full file (M = 15)
+    float value;
+  };
+  const Case cases[] = {
+      {2, 0, -0.01f}, {2, 15, -1.0f}, {2, 3, NAN}, {2, 119, INFINITY}, {1, 7, -0.01f}, {1, 14, NAN},
+  };
+  for (const Case& c : cases) {
+    fen::VarType = c.var_type;
+    ASSERT_EQ(fen::save_covariance(), 1);
+    double sum = 0;
+    ASSERT_EQ(fen::variance_from_file(sum), 1);
+    std::string bytes = vartest::slurp(fen::covariance_file);
+    uint32_t bits;
+    std::memcpy(&bits, &c.value, 4);
+    for (int b = 0; b < 4; ++b) bytes[c.index * 4 + b] = static_cast<char>(bits >> (8 * b));
+    std::FILE* f = std::fopen(fen::covariance_file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const long values = c.var_type == 2 ? 120 : 15;
+    // Read again as the next job would, and streamed without the copy.
+    fen::hold_covariance(fen::covariance_file, c.var_type, 6, values);
+    EXPECT_EQ(fen::variance_from_file(sum), 0) << c.var_type << " at " << c.index;
+    fen::drop_covariance();
+    EXPECT_EQ(fen::variance_from_file(sum), 0) << c.var_type << " at " << c.index;
+  }
+  // A negative covariance is a value like any other.
+  fen::VarType = 2;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  std::vector<float> v(120, 0.5f);
+  v[1] = -0.25f;
+  EXPECT_EQ(fen::scratch_values_fit(v, 2), 1);
+  v[15] = -0.25f;
+  EXPECT_EQ(fen::scratch_values_fit(v, 2), 0);
 }
 
 // A file that is missing, cut short, of another mode, or could not be
