@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/command_loop.h"
+#include "display/save_without_screen.h"
 #include "display/text_page.h"
 #include "display/toolkit/screen.h"
 #include "display/toolkit/start_up.h"
@@ -18,6 +19,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: glimdar [/M] [PLATFORM OPTION]...\n"
+    "       glimdar --save [--root=N] [--swap=N]... REPORT.tre\n"
     "Shows a saved tree with the standard errors of its branches: pick a report\n"
     "(*.TRE) and glimdar draws it as a cladogram, each branch labelled with its\n"
     "length \xC2\xB1 standard error. Move the root, swap the branches at a node,\n"
@@ -30,6 +32,11 @@ const char kUsage[] =
     "\n"
     "Options\n"
     "  /M             monochrome colours (any argument starting with /M or [M)\n"
+    "      --save     no screen: append the drawing of REPORT.tre to GLIMDAR.OUT\n"
+    "      --root=N   with --save: first move the root to branch N (the N-th\n"
+    "                 branch line of the report)\n"
+    "      --swap=N   with --save: swap the subtrees of node N (numbered as in the\n"
+    "                 branch lines, the root 2n-1); repeatable, done in order\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
@@ -38,7 +45,8 @@ const char kStatus[] =
     "Exit status\n"
     "  0  Exit chosen in the menu\n"
     "  1  a malformed report, GLIMDAR.OUT could not be written, or no report\n"
-    "     chosen\n";
+    "     chosen\n"
+    "  2  (--save) a usage error\n";
 
 }  // namespace
 
@@ -46,6 +54,7 @@ int main(int argc, char** argv) {
   plat::answer_help(
       argc, argv, "glimdar",
       std::string(kUsage) + plat::kPlatformOptionsHelp + kStatus + plat::kPlatformStatusHelp);
+  if (WantsSaveWithoutScreen(argc, argv)) return SaveWithoutScreen(argc, argv);
   plat::init(argc, argv);
   InitDisplayToolkit(argc, argv);
 
