@@ -42,9 +42,13 @@ void run_launcher() {
       // A missing program has had its message from the platform; the outcome
       // does not matter here.
       plat::run_program(kCommands[choice - 1], {});
+      // The program left its own screen, or a cleared one: the whole frame
+      // comes back, so the menu never stands on a bare screen.
+      kit::initial(kPattern, kBanner, "");
+      kit::textcolor(7);
+      kit::textbackground(0);
       // The press that started it had its release go to the program.
       kit::MouseStatus = plat::mouse_buttons() ? 1 : 0;
-      black_screen();
       continue;
     }
     black_screen();

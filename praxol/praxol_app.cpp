@@ -23,7 +23,7 @@ constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x4
 
 const char kPattern[] = "\xB0";
 const char kBanner[] =
-    "  \aP\aR\aA\aX\aO\aL   standard errors of branch lengths            (c) 2026 VORNEX team";
+    "  \aP\aR\aA\aX\aO\aL   a data set's saved trees: table, phylogram, Newick     (c) VORNEX team";
 const char kTableHelp[] =
     " \aEnter open  \aS sort by S/serial  \aH HTML page  \x18\x19 PgUp PgDn Home End  \aEsc quit";
 const char kTreeHelp1[] =

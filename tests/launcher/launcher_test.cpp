@@ -130,7 +130,9 @@ bool shows(const Snap& s, const std::string& text) {
   return false;
 }
 
-TEST(Launcher, StartedProgramReturnsToItsItemOnABlackScreen) {
+// The started program leaves its own screen: the launcher paints its whole
+// frame again, banners and pattern, under the menu.
+TEST(Launcher, StartedProgramReturnsToItsItemOnTheWholeFrame) {
   Installed in;
   const RunResult r = in.run("Enter snap after-fenlak End Up Enter snap after-glimdar Esc");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -140,11 +142,11 @@ TEST(Launcher, StartedProgramReturnsToItsItemOnABlackScreen) {
   const Snap* g = r.find("after-glimdar");
   ASSERT_TRUE(f && g) << r.err;
   for (const Snap* s : {f, g}) {
-    // No banners and no pattern any more, the menu box as before.
-    EXPECT_EQ(s->row(1), std::string(80, ' '));
-    EXPECT_EQ(s->row(25), std::string(80, ' '));
-    EXPECT_EQ(s->at(1, 2, 9), std::string(9, ' '));
-    EXPECT_EQ(s->attr(1, 2), 0x07);
+    EXPECT_EQ(s->row(1),
+              "  VORNEX   minimum-evolution trees with standard errors     (c) 2026 VORNEX team");
+    EXPECT_EQ(s->attr(40, 25), 0x10);
+    EXPECT_EQ(s->at(1, 2, 9), "┴───┬──┴─");
+    EXPECT_EQ(s->attr(1, 2), 0x19);
     EXPECT_EQ(s->at(10, 6, 1), "┌");
     EXPECT_EQ(s->at(11, 10, 30), " Study minimum evolution tree ");
   }
@@ -154,8 +156,8 @@ TEST(Launcher, StartedProgramReturnsToItsItemOnABlackScreen) {
 }
 
 // The platform writes its not-found message and, headless, does not wait on
-// it; the launcher then clears the screen, so what is left to see is the menu
-// back on the item that was tried.
+// it; the launcher then paints its frame again, so what is left to see is the
+// menu back on the item that was tried.
 TEST(Launcher, MissingProgramReturnsToTheMenu) {
   Installed in;
   const RunResult r = in.run("Down Enter snap back Esc");
@@ -164,7 +166,7 @@ TEST(Launcher, MissingProgramReturnsToTheMenu) {
   ASSERT_NE(s, nullptr) << r.err;
   EXPECT_EQ(s->attr(11, 11), 0x1F);
   EXPECT_EQ(s->attr(11, 10), 0x30);
-  EXPECT_EQ(s->row(1), std::string(80, ' '));
+  EXPECT_EQ(s->row(1).substr(0, 10), "  VORNEX  ");
   EXPECT_FALSE(std::filesystem::exists(in.data / "ran-fenlak"));
 }
 
