@@ -1,10 +1,12 @@
-# make run   - install what is missing, build, start the launcher on the examples
-# make test  - install what is missing, build, run every test
+# make run      - install what is missing, build, start the launcher on the examples
+# make test     - install what is missing, build, run every test
+# make install  - build, then install the programs and their manual pages under PREFIX
 BUILD ?= build
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench clean format
+.PHONY: all deps configure build run install test bench clean format
 
 all: build
 
@@ -17,9 +19,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The run folder holds the user's results: it is kept, and only the
+# examples missing from it are copied in.
 run: build
-	@rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run && cp -r examples/. $(BUILD)/run/
+	@mkdir -p $(BUILD)/run
+	@for f in examples/*; do [ -e "$(BUILD)/run/$${f#examples/}" ] || cp -r "$$f" $(BUILD)/run/; done
 	@cd $(BUILD)/run && ../bin/vornex
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
