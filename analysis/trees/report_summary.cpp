@@ -21,18 +21,12 @@ std::string number(const char* fmt, double v) {
   return b;
 }
 
-std::string trimmed(const char* text) {
-  std::string s = text ? text : "";
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string correction() {
   if (OnlyMatrix == 1) return "matrix";
   const CorrectionName* c = correction_name(DistanceType);
   if (!c) return "";
-  std::string text = trimmed(c->text);
+  // The short name, which a pipeline can match, and the parameter.
+  std::string text = c->short_name;
   if (c->asks_gamma) text += ", a = " + number("%g", Gamma);
   return text;
 }

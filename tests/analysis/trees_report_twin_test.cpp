@@ -137,7 +137,7 @@ TEST(TreesReportTwin, SummaryLineOfSequenceData) {
   setenv("TZ", "UTC", 1);
   tzset();
   EXPECT_EQ(summary_line(dir.path() + "/aln0007.tre", 7, 86400 + 3661),
-            "aln0007.tre\t0007\tcandidate\t4\tGamma Poisson correction, a = 0.5\tpairwise "
+            "aln0007.tre\t0007\tcandidate\t4\tGamma, a = 0.5\tpairwise "
             "deletion\t4\t1200\t310\t1.250000\t0.125000\t\t\tuntested\t4\t2\t1970-01-02 01:01:01");
   D_untested = 0;
   FirstTree = 1;
@@ -145,8 +145,11 @@ TEST(TreesReportTwin, SummaryLineOfSequenceData) {
   DistanceType = 3;
   ExcludeSites = 1;
   EXPECT_EQ(summary_line(dir.path() + "/aln0008.tre", 8, 0),
-            "aln0008.tre\t0008\ttemporary ME\t4\tJukes & Cantor's (1969) model\tcomplete "
+            "aln0008.tre\t0008\ttemporary ME\t4\tJC69\tcomplete "
             "deletion\t4\t1200\t310\t1.250000\t\t\t\t\t\t2\t1970-01-01 00:00:00");
+  DistanceType = 9;
+  EXPECT_NE(summary_line(dir.path() + "/aln0009.tre", 9, 0).find("\ttn93-gamma, a = 0.5\t"),
+            std::string::npos);
 }
 
 // The twin carries the standard errors and the count of saturated pairs.
