@@ -5,8 +5,6 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -20,6 +18,7 @@
 #include "analysis/trees/canonical_topology.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/neighbor_joining.h"
+#include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -368,13 +367,9 @@ int look_for_tree_parallel(int workers) {
     rep.d = square_matrix(n);
     rep.branch = ch_matrix(2 * n - 3, n);
   }
-  std::optional<WorkerPool> pool;
-  try {
-    pool.emplace(std::min(workers, window), window,
-                 [&](int slot) { build_replication(in, slots[static_cast<std::size_t>(slot)]); });
-  } catch (const std::system_error&) {
-    return look_for_tree_one_core();
-  }
+  std::optional<plat::JobSet> pool;
+  pool.emplace(window,
+               [&](int slot) { build_replication(in, slots[static_cast<std::size_t>(slot)]); });
 
   GeneratorState before = saved_generator();
   int32_t drawn = 0;
@@ -414,7 +409,7 @@ int look_for_tree_parallel(int workers) {
 
 int workers_for_batch() {
   int workers = bootstrap_workers;
-  if (workers == 0) workers = static_cast<int>(std::thread::hardware_concurrency());
+  if (workers == 0) workers = plat::thread_count();
   // Small batches and trees are not worth the threads.
   if (number_of_replications < 4 || number_of_OTU < 4 || OnlyMatrix == 1) return 1;
   if (static_cast<int32_t>(seq.size()) < number_of_polysites) return 1;

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -22,6 +24,7 @@
 #include "analysis/trees/neighbor_joining.h"
 #include "analysis/variance/covariance.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
 
@@ -114,6 +117,7 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   fen::number_of_replications = sc.replications;
   fen::seed = -562;
   fen::bootstrap_workers = workers;
+  plat::set_thread_count(workers);
 
   EXPECT_TRUE(plat::init_script(sc.keys));
   plat::set_text_attr(0x07);
@@ -151,6 +155,7 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   o.seed = fen::seed;
   for (int k = 0; k < 20; ++k) o.next_draws.push_back(fen::ran1(&fen::seed));
   fen::bootstrap_workers = 0;
+  plat::set_thread_count(0);
   return o;
 }
 
@@ -217,7 +222,7 @@ TEST(SpeedBootstrapParallel, SameRunAsOneCore) {
   bool mid_batch = false;
   for (const Scenario& sc : scenarios) {
     const Outcome one = run(sc, 1, dir);
-    for (int workers : {0, 3, 8}) {
+    for (int workers : {0, 2, 3, 8}) {
       const Outcome many = run(sc, workers, dir);
       expect_same(one, many, std::string(sc.name) + ", workers " + std::to_string(workers));
     }
@@ -279,17 +284,29 @@ void count_timer(int) {
 // thread that starts them does; so the kernel can only ever hand it to the
 // thread that owns the screen.
 TEST(SpeedBootstrapParallel, WorkersHoldOffThePainterTimer) {
+  plat::set_thread_count(4);
+  const auto main_thread = std::this_thread::get_id();
   std::vector<int> blocked(6, -1);
   {
-    fen::WorkerPool pool(3, 6, [&](int slot) {
+    plat::JobSet jobs(6, [&](int slot) {
+      // A job not begun when it is waited for runs on the waiting thread.
+      if (std::this_thread::get_id() == main_thread) return;
       sigset_t now;
       pthread_sigmask(SIG_BLOCK, nullptr, &now);
       blocked[static_cast<size_t>(slot)] = sigismember(&now, SIGALRM);
     });
-    for (int slot = 0; slot < 6; ++slot) pool.submit(slot);
-    for (int slot = 0; slot < 6; ++slot) pool.wait_for(slot);
+    for (int slot = 0; slot < 6; ++slot) jobs.submit(slot);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int slot = 0; slot < 6; ++slot) jobs.wait_for(slot);
   }
-  EXPECT_EQ(blocked, std::vector<int>(6, 1));
+  plat::set_thread_count(0);
+  int on_workers = 0;
+  for (int b : blocked) {
+    if (b < 0) continue;
+    ++on_workers;
+    EXPECT_EQ(b, 1);
+  }
+  EXPECT_GT(on_workers, 0);
   sigset_t here;
   pthread_sigmask(SIG_BLOCK, nullptr, &here);
   EXPECT_EQ(sigismember(&here, SIGALRM), 0);  // the main thread takes it as before
