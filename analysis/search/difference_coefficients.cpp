@@ -8,6 +8,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/trees/least_squares.h"
+#include "platform/thread_pool.h"
 
 namespace fen {
 
@@ -33,7 +34,7 @@ struct Layout {
   std::vector<int> otu;     // OTU at each position
   std::vector<int> lo, hi;  // positions below each branch
   std::vector<RowGroups> rows;
-  std::vector<float> acc;
+  std::vector<std::vector<float>> acc;  // per thread
 };
 Layout lay;
 
@@ -154,12 +155,11 @@ inline void add_run(float* acc, int lo, int hi, float v) {
   for (; p < hi; ++p) acc[p] += v;
 }
 
-// Row i of the candidate's sums, by leaf position, into lay.acc.
-void sums_of(int i) {
+// Row i of the candidate's sums, by leaf position, into acc (n floats).
+void sums_of(int i, float* acc) {
   const int E = lay.tree.edges;
   const int p = lay.pos[i];
-  float* acc = lay.acc.data();
-  std::fill(lay.acc.begin(), lay.acc.end(), 0.0f);
+  std::fill(acc, acc + lay.tree.n, 0.0f);
   for (int b = 0; b < E; ++b) {
     const RowGroups& g = lay.rows[b];
     int k = 0;
@@ -187,12 +187,18 @@ int coefficients_of_D_by_groups() {
   lay.rows.resize(E);
   for (int r = 0; r < E; ++r)
     if (!read_row(r, branch[r], lay.rows[r])) return 0;
-  lay.acc.resize(n);  // cleared row by row
-  for (int i = 0; i < n - 1; ++i) {
-    sums_of(i);
-    std::vector<float>& row = l_y[i];
-    for (int j = i + 1; j < n; ++j) row[j] = lay.acc[lay.pos[j]] - l_y[j][i];
-  }
+  lay.acc.resize(static_cast<std::size_t>(plat::thread_count()));
+  for (std::vector<float>& acc : lay.acc) acc.resize(static_cast<std::size_t>(n));
+  // Rows of l_y on all threads: each pair's sum is its own.
+  plat::parallel_for(n - 1, 4, [](int lo, int hi, int slot) {
+    const int n = lay.tree.n;
+    float* acc = lay.acc[static_cast<std::size_t>(slot)].data();
+    for (int i = lo; i < hi; ++i) {
+      sums_of(i, acc);
+      std::vector<float>& row = l_y[i];
+      for (int j = i + 1; j < n; ++j) row[j] = acc[lay.pos[j]] - l_y[j][i];
+    }
+  });
   return 1;
 }
 

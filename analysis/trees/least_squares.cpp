@@ -1,6 +1,10 @@
 #include "analysis/trees/least_squares.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/driver/analysis_state.h"
+#include "platform/thread_pool.h"
 
 namespace fen {
 
@@ -80,13 +84,49 @@ float coeff(int OTU1, int OTU2, int current_branch) {
 
 namespace {
 
-// Upper triangle of l_y := S coefficients of the tree in branch.
+// Four floats at a time: each lane is the same float add as one at a time.
+typedef float Floats __attribute__((vector_size(16)));
+
+// li[j] += v[j] for j in [from, n).
+void add_row(float* li, const float* v, int from, int n) {
+  int j = from;
+  for (; j + 4 <= n; j += 4) {
+    Floats x, y;
+    std::memcpy(&x, li + j, sizeof x);
+    std::memcpy(&y, v + j, sizeof y);
+    x += y;
+    std::memcpy(li + j, &x, sizeof x);
+  }
+  for (; j < n; ++j) li[j] += v[j];
+}
+
+// Upper triangle of l_y := S coefficients of the tree in branch. Rows of
+// l_y go to different threads; each pair still adds its branches' terms in
+// branch order, as calculate_l branch after branch does, zeros included.
 void sum_every_row() {
-  const int n = number_of_OTU;
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) l_y[i][j] = 0.0f;
+  const int n = number_of_OTU, E = 2 * n - 3;
+  std::vector<BranchCoefficients> tables(static_cast<std::size_t>(E));
+  for (int b = 0; b < E; ++b) tables[static_cast<std::size_t>(b)] = coefficients_of(b);
   ComputeBranches = 0;
-  for (int b = 0; b < 2 * n - 3; ++b) calculate_l(b);
+  plat::parallel_for(n, 32, [&](int lo, int hi, int) {
+    for (int i = lo; i < hi; ++i) std::fill(l_y[i].begin() + i + 1, l_y[i].begin() + n, 0.0f);
+    // The coefficients of one branch against every column, per code of row i.
+    std::vector<float> by_code(5 * static_cast<std::size_t>(n));
+    for (int b = 0; b < E; ++b) {
+      const std::vector<int8_t>& row = branch[b];
+      const BranchCoefficients& bc = tables[static_cast<std::size_t>(b)];
+      bool used[5] = {false, false, false, false, false};
+      for (int i = lo; i < hi; ++i) used[code_index(row[i])] = true;
+      for (int c = 0; c < 5; ++c) {
+        if (!used[c]) continue;
+        float* v = by_code.data() + static_cast<std::size_t>(c) * n;
+        for (int j = lo + 1; j < n; ++j) v[j] = bc.table[c][code_index(row[j])];
+      }
+      for (int i = lo; i < hi; ++i)
+        add_row(l_y[i].data(), by_code.data() + static_cast<std::size_t>(code_index(row[i])) * n,
+                i + 1, n);
+    }
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -9,6 +10,7 @@
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/covariance.h"
 #include "analysis/variance/pair_sites.h"
+#include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -35,6 +37,52 @@ void only_length() {
     for (int j = i + 1; j < n; ++j) length += l_y[i][j] * d[i][j];
 }
 
+// Le[b] for every branch, branches on all threads: each one the products
+// and single-precision sum, in pair order, of calculate_l and only_length.
+// Four branches share one pass over d, each with its own sum.
+void lengths_of_every_branch(int branches) {
+  const int n = number_of_OTU;
+  constexpr int kTogether = 4;
+  plat::parallel_for(branches, kTogether, [&](int lo, int hi, int) {
+    const float* table[kTogether][5];
+    std::vector<uint8_t> codes(static_cast<std::size_t>(kTogether) * n, 0);
+    BranchCoefficients bc[kTogether];
+    const int count = hi - lo;
+    for (int k = 0; k < kTogether; ++k) {
+      // Missing members of the group repeat the first branch, unused.
+      const int b = lo + (k < count ? k : 0);
+      bc[k] = row_coefficients(branch[b], n, b < n);
+      for (int c = 0; c < 5; ++c) table[k][c] = bc[k].table[c];
+      uint8_t* ck = codes.data() + static_cast<std::size_t>(k) * n;
+      for (int i = 0; i < n; ++i) {
+        const int8_t c = branch[b][i];
+        ck[i] = c >= 1 && c <= 4 ? static_cast<uint8_t>(c) : 0;
+      }
+    }
+    const uint8_t* c0 = codes.data();
+    const uint8_t* c1 = c0 + n;
+    const uint8_t* c2 = c1 + n;
+    const uint8_t* c3 = c2 + n;
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const float* t0 = table[0][c0[i]];
+      const float* t1 = table[1][c1[i]];
+      const float* t2 = table[2][c2[i]];
+      const float* t3 = table[3][c3[i]];
+      const float* di = d[i].data();
+      for (int j = i + 1; j < n; ++j) {
+        const float dij = di[j];
+        s0 += t0[c0[j]] * dij;
+        s1 += t1[c1[j]] * dij;
+        s2 += t2[c2[j]] * dij;
+        s3 += t3[c3[j]] * dij;
+      }
+    }
+    const float sums[kTogether] = {s0, s1, s2, s3};
+    for (int k = 0; k < count; ++k) Le[lo + k] = sums[k];
+  });
+}
+
 }  // namespace
 
 int get_length_and_sd() {
@@ -51,21 +99,33 @@ int l_and_sdl_from_file() {
   const int branches = 2 * number_of_OTU - 3;
   make_room(Le, branches);
   make_room(Sd, branches);
+  lengths_of_every_branch(branches);
+  const bool with_sd = VarType == 1 || VarType == 2;
   int status = 1;
   ComputeBranches = 1;
   for (int b = 0; b < branches; ++b) {
-    calculate_l(b);
     // After one failed read the file is not tried again for this report.
-    if (status) {
-      if (get_length_and_sd() == 0) status = 0;
-    } else {
-      only_length();
+    if (with_sd && status) {
+      calculate_l(b);
+      length = Le[b];
+      sd_length = 0.0f;
+      if (!weight_on_saturated_pair()) {
+        double sum = 0.0;
+        if (!variance_from_file(sum))
+          status = 0;
+        else
+          sd_length = sum > 0.0 ? static_cast<float>(std::sqrt(sum)) : 0.0f;
+      }
     }
-    Le[b] = length;
-    Sd[b] = sd_length;
+    Sd[b] = with_sd && status ? sd_length : 0.0f;
     upper_status_window();
     write_at(41, 11, kLightCyan, kCyan, " Branch %d is done! ", b + 1);
   }
+  // As after the branch by branch sums: the last branch's coefficients in
+  // l_y, its length and standard error in length and sd_length.
+  if (!with_sd || !status) calculate_l(branches - 1);
+  length = Le[branches - 1];
+  sd_length = Sd[branches - 1];
   write_at(41, 11, kLightCyan, kCyan, "%20s", "");
   ComputeBranches = 0;
   return status;
