@@ -8,6 +8,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "analysis/search/difference_test.h"
+
 namespace fen {
 
 namespace {
@@ -778,6 +780,8 @@ double pending_delta = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 int adopt_ME_averages() {
+  // The old table goes first: two of them at once would double the peak.
+  drop_ME_averages();
   ME_splits = index_splits(branch, number_of_OTU);
   ME_averages = build_subtree_averages(branch, d, number_of_OTU);
   ME_S = ME_averages.ok ? S_of_tree(ME_averages) : 0;
@@ -810,8 +814,12 @@ double take_candidate_delta() {
   return D;
 }
 
+double quick_D_error_bound() {
+  return 2e-6 * std::fabs(ME_S) + 1e-30;
+}
+
 double screening_margin() {
-  return 1e-5 * std::fabs(ME_S) + 1e-30;
+  return quick_D_error_bound() - static_cast<double>(adoption_tolerance());
 }
 
 }  // namespace fen

@@ -118,9 +118,18 @@ void set_candidate_rows(int bran1, int bran2);
 int candidate_clearly_worse();
 double take_candidate_delta();
 
-// A quick D at or above this margin is not below 0 by the direct
-// computation either (the two agree to a few 1e-8 of S; the margin is
-// 1e-5 of S). Candidates below it are decided the direct way.
+// How far the quick D (double precision, from the averages) and the D of
+// the coefficients (single precision, summed pair by pair) of one candidate
+// can lie apart: 2e-6 of S of the ME tree. The single-precision rounding of
+// the coefficients and of the sum over the pairs is what separates them:
+// at most 1.7e-7 of S on every candidate of the tests' trees (n up to 60),
+// 1.2e-8 of S on those a 500-OTU search confirmed.
+double quick_D_error_bound();
+
+// A quick D at or above this margin cannot pass the adoption rule
+// (D < -adoption_tolerance()) by the direct computation either: the margin
+// is the bound above less the tolerance. Candidates below it are decided
+// the direct way.
 double screening_margin();
 
 }  // namespace fen

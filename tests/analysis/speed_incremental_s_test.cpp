@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/search/difference_test.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhoods.h"
 #include "analysis/trees/least_squares.h"
@@ -49,6 +50,14 @@ double direct_D() {
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j)
       D += (static_cast<double>(l_y[i][j]) - l_y[j][i]) * static_cast<double>(d[i][j]);
+  return D;
+}
+
+// D as the search confirms it: single-precision coefficients of D, summed
+// pair by pair in single precision.
+double program_D() {
+  difference_over_every_row();
+  difference_and_sd(false);
   return D;
 }
 
@@ -179,7 +188,8 @@ std::vector<Candidate> neighbourhood(int n, const Edges& me) {
 
 struct Tally {
   int candidates = 0;
-  double worst = 0;  // largest |difference| / S
+  double worst = 0;         // largest |difference| / S
+  double worst_single = 0;  // the same against the search's own D
 };
 
 // All candidates of one ME tree and one distance matrix.
@@ -219,6 +229,7 @@ void check_all(int n, const Edges& me, const Matrix& m, Tally& tally, const std:
     ASSERT_NEAR(got, want, 1e-5 * std::fabs(S))
         << what << ", rows " << c.rows[0] << " " << c.rows[1];
     tally.worst = std::max(tally.worst, std::fabs(got - want) / std::fabs(S));
+    tally.worst_single = std::max(tally.worst_single, std::fabs(got - program_D()) / std::fabs(S));
     ++tally.candidates;
   }
 }
@@ -238,6 +249,9 @@ TEST(SpeedIncrementalS, EveryDistance2And4CandidateMatchesTheCoefficients) {
   }
   RecordProperty("candidates", tally.candidates);
   EXPECT_LT(tally.worst, 1e-5);
+  // The screening trusts the quick D to 2e-6 of S: a quarter of that here
+  // (the worst seen is 1.7e-7, on a 60-OTU tree).
+  EXPECT_LT(tally.worst_single, 5e-7);
 }
 
 // The candidates exactly as the search makes them in branch (interchange
@@ -275,7 +289,8 @@ TEST(SpeedIncrementalS, AveragesOfTheAdoptedTree) {
   ASSERT_EQ(adopt_ME_averages(), 1);
   recompute_y_vector();
   const double S = S_of_lower();
-  EXPECT_NEAR(screening_margin(), 1e-5 * S, 1e-9 * S);
+  EXPECT_NEAR(quick_D_error_bound(), 2e-6 * S, 1e-9 * S);
+  EXPECT_NEAR(screening_margin(), quick_D_error_bound() - adoption_tolerance(), 1e-9 * S);
   permutate(n + 2, 1, 4);
   fix_around(n + 2);
   EXPECT_NEAR(candidate_delta(n + 2, -1), direct_D(), 1e-6 * S);
