@@ -6,6 +6,7 @@
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/adopted_trees.h"
+#include "analysis/search/topology_catalogue.h"
 
 namespace fen {
 
@@ -175,6 +176,7 @@ void reset_analysis_state() {
   deallocate();
   forget_adopted_trees();
   forget_kept_matrix();
+  forget_catalogue();
   number_of_OTU = 0;
   seq_length = number_of_polysites = 0;
   for (int64_t& c : base_count) c = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -81,20 +83,46 @@ float sample_correction(const SampleInput& in, const double* x) {
   return c.defined && std::isfinite(v) ? v : 1.0f;
 }
 
+typedef float Floats __attribute__((vector_size(16)));
+typedef int32_t Ints __attribute__((vector_size(16)));
+
+// row[k] += w where up[k] differs from a, k in [from, n). Four at a time,
+// adding 0 elsewhere: the sums start at +0 and only grow, so a 0 added
+// leaves every float as it was.
+void add_differences(float* row, const int32_t* up, int from, int n, int32_t a, float w) {
+  int k = from;
+  const Ints av = {a, a, a, a};
+  int32_t wbits;
+  std::memcpy(&wbits, &w, sizeof w);
+  const Ints wv = {wbits, wbits, wbits, wbits};
+  for (; k + 4 <= n; k += 4) {
+    Ints u;
+    Floats x;
+    std::memcpy(&u, up + k, sizeof u);
+    std::memcpy(&x, row + k, sizeof x);
+    const Ints add = wv & (u != av);
+    Floats addf;
+    std::memcpy(&addf, &add, sizeof addf);
+    x += addf;
+    std::memcpy(row + k, &x, sizeof x);
+  }
+  for (; k < n; ++k)
+    if (up[k] != a) row[k] += w;
+}
+
 // Types 1, 2, 3 and 5: weighted proportions of differing sites, corrected.
 // The Poisson form stands in for the gamma one (type 5).
 void proportion_distances(const SampleInput& in, const std::vector<int32_t>& marks, FMatrix& out) {
   const int n = in.n;
   const float L = static_cast<float>(in.L);
+  // Each site's letters in one case once, not once per pair.
+  std::vector<int32_t> up(static_cast<std::size_t>(n));
   for (int32_t s = 0; s < in.P; ++s) {
     if (marks[s] <= 0) continue;
     const float w = static_cast<float>(marks[s]) / in.Scale;
     const std::vector<char>& site = (*in.seq)[s];
-    for (int j = 0; j < n; ++j) {
-      const int a = std::toupper(static_cast<unsigned char>(site[j]));
-      for (int k = j + 1; k < n; ++k)
-        if (std::toupper(static_cast<unsigned char>(site[k])) != a) out[j][k] += w;
-    }
+    for (int j = 0; j < n; ++j) up[j] = std::toupper(static_cast<unsigned char>(site[j]));
+    for (int j = 0; j < n; ++j) add_differences(out[j].data(), up.data(), j + 1, n, up[j], w);
   }
   const double b = in.type == 5 ? 1.0 : static_cast<double>(in.Const);
   for (int j = 0; j < n; ++j)
@@ -273,8 +301,8 @@ void replication_line(int32_t rep) {
 
 // Study of one replication's tree (in branch and topo): 0 go on, else the
 // batch's status.
-int judge_replication(int32_t rep) {
-  if (is_this_a_new_tree()) {
+int judge_replication(int32_t rep, int dt, const std::string& key) {
+  if (is_this_a_new_tree_known(dt, key)) {
     fill_distances();
     const int r = study_this_tree();
     if (r != 0) return r;
@@ -285,7 +313,9 @@ int judge_replication(int32_t rep) {
   return 0;
 }
 
+// The reference does not change within a batch: a new one ends it.
 int look_for_tree_one_core() {
+  const ReferenceRows ref = reference_rows();
   for (int32_t rep = 0; rep < number_of_replications; ++rep) {
     if (postoi()) return 2;
     bootstrap_distances();
@@ -293,7 +323,8 @@ int look_for_tree_one_core() {
     fast_NJ_tree();
     free_NJ();
     make_topo();
-    const int r = judge_replication(rep);
+    const int r = judge_replication(rep, distance_to(ref, topo, number_of_OTU),
+                                    topology_key(topo, number_of_OTU));
     if (r != 0) return r;
   }
   return 0;
@@ -310,17 +341,22 @@ struct Replication {
   std::vector<int16_t> work;
   std::vector<int16_t> cluster;
   int nj = 0;
+  int dt = -1;  // topological distance and catalogue key of topo
+  std::string key;
 };
 
-void build_replication(const SampleInput& in, Replication& rep) {
+void build_replication(const SampleInput& in, const ReferenceRows& ref, Replication& rep) {
   sample_distances(in, rep.marks, rep.d);
   rep.nj = fast_NJ_tree(rep.d, rep.branch, rep.work, rep.cluster);
-  if (rep.nj == 1) make_topo(rep.branch, rep.topo, in.n);
+  if (rep.nj != 1) return;
+  make_topo(rep.branch, rep.topo, in.n);
+  rep.dt = distance_to(ref, rep.topo, in.n);
+  rep.key = topology_key(rep.topo, in.n);
 }
 
 // Leaves the program's state as the one-core step of this replication
 // would: its distances and tree in d, branch and topo, no marks, no NJ rows.
-void take_replication(Replication& rep) {
+void take_replication(const ReferenceRows& ref, Replication& rep) {
   const int n = number_of_OTU;
   mark.clear();
   mark.shrink_to_fit();
@@ -332,6 +368,8 @@ void take_replication(Replication& rep) {
     fast_NJ_tree();
     free_NJ();
     make_topo();
+    rep.dt = distance_to(ref, topo, n);
+    rep.key = topology_key(topo, n);
     return;
   }
   free_NJ();
@@ -367,9 +405,10 @@ int look_for_tree_parallel(int workers) {
     rep.d = square_matrix(n);
     rep.branch = ch_matrix(2 * n - 3, n);
   }
+  const ReferenceRows ref = reference_rows();
   std::optional<plat::JobSet> pool;
-  pool.emplace(window,
-               [&](int slot) { build_replication(in, slots[static_cast<std::size_t>(slot)]); });
+  pool.emplace(
+      window, [&](int slot) { build_replication(in, ref, slots[static_cast<std::size_t>(slot)]); });
 
   GeneratorState before = saved_generator();
   int32_t drawn = 0;
@@ -392,10 +431,13 @@ int look_for_tree_parallel(int workers) {
     const int slot = static_cast<int>(rep % window);
     pool->wait_for(slot);
     Replication& taken = slots[static_cast<std::size_t>(slot)];
-    take_replication(taken);
+    take_replication(ref, taken);
     before = taken.after;
+    // The slot is handed out again just below.
+    const int dt = taken.dt;
+    const std::string key = std::move(taken.key);
     if (drawn < N) draw_next();
-    const int r = judge_replication(rep);
+    const int r = judge_replication(rep, dt, key);
     if (r != 0) {
       pool.reset();
       restore_generator(before);

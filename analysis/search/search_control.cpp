@@ -139,6 +139,7 @@ int ripulitura() {
 }
 
 int kill_the_witnesses() {
+  forget_catalogue();
   int misses = 0;
   for (int c = 0; c <= 998; c += 2) {
     char extension[8];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "analysis/driver/screen_text.h"
 #include "analysis/trees/canonical_topology.h"
@@ -48,6 +49,33 @@ void name_class_file(int d_t) {
   kit::filnam(Imechko, ext);
 }
 
+// Per class file name: the keys of its topologies, and the first one.
+struct HeldClass {
+  std::unordered_set<std::string> keys;
+  ChMatrix first;
+};
+std::unordered_map<std::string, HeldClass> held;
+
+std::string row_key(const std::vector<int8_t>& row) {
+  return std::string(row.begin(), row.end());
+}
+
+// The class file's topologies, read from it the first time.
+HeldClass& held_class(int d_t) {
+  name_class_file(d_t);
+  const auto known = held.find(Imechko);
+  if (known != held.end()) return known->second;
+  HeldClass& c = held[Imechko];
+  if (open_file_for_d_t(d_t, "r")) {
+    while (read_topo() == 1) {
+      if (c.keys.empty()) c.first = topo1;
+      c.keys.insert(topology_key(topo1, number_of_OTU));
+    }
+  }
+  close_top();
+  return c;
+}
+
 }  // namespace
 
 std::FILE* open_file_for_d_t(int d_t, const char* atr) {
@@ -74,7 +102,14 @@ void store_topo(int d_t) {
   close_top();
   name_class_file(d_t);
   // One write per record: a run killed here never leaves half a topology.
-  if (plat::append_lines(Imechko, line, nullptr) || catalogue_failure_told) return;
+  if (plat::append_lines(Imechko, line, nullptr)) {
+    // Only what reached the file is in the catalogue.
+    HeldClass& c = held_class(d_t);
+    if (c.keys.empty()) c.first = topo;
+    c.keys.insert(topology_key(topo, number_of_OTU));
+    return;
+  }
+  if (catalogue_failure_told) return;
   // Once per run: a search on a full disk would otherwise stop at every tree.
   catalogue_failure_told = true;
   warn_about_file(" Cannot write the catalogue of trees ", Imechko, "! ");
@@ -125,6 +160,69 @@ int is_this_a_new_tree() {
   close_top();
   store_topo(Dt);
   return 1;
+}
+
+std::string topology_key(const ChMatrix& t, int n) {
+  const int rows = n - 3;
+  std::string key;
+  bool bits = true;
+  for (int i = 0; i < rows && bits; ++i)
+    for (int j = 0; j < n; ++j)
+      if (t[i][j] != 0 && t[i][j] != 1) bits = false;
+  if (!bits) {
+    // Cells a damaged file gave: kept as they are.
+    key.push_back('\1');
+    for (int i = 0; i < rows; ++i) key += row_key(t[i]);
+    return key;
+  }
+  key.push_back('\0');
+  char byte = 0;
+  int filled = 0;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < n; ++j) {
+      byte = static_cast<char>(byte | (t[i][j] << filled));
+      if (++filled == 8) {
+        key.push_back(byte);
+        byte = 0;
+        filled = 0;
+      }
+    }
+  if (filled) key.push_back(byte);
+  return key;
+}
+
+ReferenceRows reference_rows() {
+  ReferenceRows ref;
+  const HeldClass& zero = held_class(0);
+  const ChMatrix& t = zero.keys.empty() ? topo_ME : zero.first;
+  if (zero.keys.empty() && !has_shape(topo_ME)) return ref;
+  for (const auto& row : t) ++ref.count[row_key(row)];
+  ref.ok = 1;
+  return ref;
+}
+
+int distance_to(const ReferenceRows& ref, const ChMatrix& t, int n) {
+  if (!ref.ok) return -1;
+  const int rows = n - 3;
+  int shared = 0;
+  for (int a = 0; a < rows; ++a) {
+    const auto it = ref.count.find(row_key(t[a]));
+    if (it != ref.count.end()) shared += it->second;
+  }
+  return 2 * (rows - shared);
+}
+
+int is_this_a_new_tree_known(int dt, const std::string& key) {
+  Dt = static_cast<int16_t>(dt);
+  if (Dt <= 0) return 0;
+  if ((Dt == 2 && Dt_2_Done == 1) || (Dt == 4 && Dt_4_Done == 1)) return 0;
+  if (held_class(Dt).keys.count(key)) return 0;
+  store_topo(Dt);
+  return 1;
+}
+
+void forget_catalogue() {
+  held.clear();
 }
 
 }  // namespace fen

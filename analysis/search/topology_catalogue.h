@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 #include "analysis/driver/analysis_state.h"
 
@@ -25,5 +27,32 @@ int read_topo();
 int d_t();
 // Sets Dt; 1 when topo is new in its class and has just been recorded, else 0.
 int is_this_a_new_tree();
+
+// ---- the same catalogue held in memory, for the bootstrap's lookups ----
+//
+// Every class's topologies as read_topo reads them from its file, kept in
+// step with store_topo (what it wrote whole) and forgotten when the reset
+// step deletes the files. A class is read from its file once, when it is
+// first needed after that. While only this program touches the files, the
+// answers are those of d_t and is_this_a_new_tree.
+
+// The equality of two topologies as are_they_identical sees it.
+std::string topology_key(const ChMatrix& t, int n);
+
+// The reference's rows, counted: d_t without reading the class-0 file.
+struct ReferenceRows {
+  std::unordered_map<std::string, int> count;
+  int ok = 0;  // 0: no reference (d_t gives -1)
+};
+ReferenceRows reference_rows();
+
+// d_t of topology t against the reference; safe on any thread.
+int distance_to(const ReferenceRows& ref, const ChMatrix& t, int n);
+
+// is_this_a_new_tree for topo, its distance dt and key already worked out.
+int is_this_a_new_tree_known(int dt, const std::string& key);
+
+// The files were deleted (the reset step).
+void forget_catalogue();
 
 }  // namespace fen
