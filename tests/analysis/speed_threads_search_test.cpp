@@ -43,6 +43,20 @@ std::string matrix_file(int n, unsigned seed) {
   return text;
 }
 
+// The summary table's lines without their last column, the time of day.
+std::string without_times(const std::string& table) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < table.size()) {
+    std::size_t end = table.find('\n', at);
+    if (end == std::string::npos) end = table.size();
+    const std::string line = table.substr(at, end - at);
+    out += line.substr(0, line.rfind('\t')) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 // One run of the program in a process of its own (the pickers keep their
 // place from one run to the next), as a user starts it.
 std::map<std::string, std::string> run_on(int threads, const std::string& matrix) {
@@ -60,6 +74,8 @@ std::map<std::string, std::string> run_on(int threads, const std::string& matrix
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir.path()))
     files[e.path().filename().string()] = searchtest::slurp(e.path().string());
+  for (auto& [name, bytes] : files)
+    if (name.ends_with(".tsv")) bytes = without_times(bytes);
   return files;
 }
 
