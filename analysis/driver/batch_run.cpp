@@ -13,6 +13,7 @@
 #include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/progress.h"
+#include "analysis/trees/report_summary.h"
 #include "platform/platform.h"
 #include "uikit/answers.h"
 
@@ -312,6 +313,13 @@ int usage_error(const std::string& what) {
   return 2;
 }
 
+// One line of the summary table on standard output, for the pipeline.
+void print_summary_line(const std::string& line) {
+  const std::string text = line + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    run.failed = true;
+}
+
 }  // namespace
 
 int batch_main(int argc, char** argv) {
@@ -350,7 +358,10 @@ int batch_main(int argc, char** argv) {
   watch = Watch{};
   watch.start = watch.printed = Clock::now();
   if (!o.quiet) set_progress_sink(on_progress);
+  print_summary_line(summary_header());
+  set_summary_sink(print_summary_line);
   fenlak();
+  set_summary_sink(nullptr);
   set_progress_sink(nullptr);
   end_progress();
   kit::set_answers(nullptr);

@@ -15,6 +15,8 @@ namespace fen {
 
 namespace {
 
+SummarySink sink = nullptr;
+
 std::string number(const char* fmt, double v) {
   char b[512];
   std::snprintf(b, sizeof b, fmt, v);
@@ -94,11 +96,17 @@ std::string summary_name() {
   return name;
 }
 
+void set_summary_sink(SummarySink s) {
+  sink = s;
+}
+
 int append_summary(const std::string& report_path, int32_t serial, std::time_t when) {
   const std::string name = summary_name();
+  const std::string line = summary_line(report_path, serial, when);
+  if (sink) sink(line);
   std::string text;
   if (!plat::file_exists(name)) text = summary_header() + "\n";
-  text += summary_line(report_path, serial, when) + "\n";
+  text += line + "\n";
   // One write of whole lines, so a table is never left with half a line.
   return plat::append_lines(name, text, nullptr) ? 1 : 0;
 }

@@ -20,8 +20,14 @@ std::string summary_line(const std::string& report_path, int32_t serial, std::ti
 // NAME.tsv for the data file in Imechko.
 std::string summary_name();
 
+// Where each line goes besides the table (the command-line form prints
+// them on standard output); null: nowhere.
+using SummarySink = void (*)(const std::string& line);
+void set_summary_sink(SummarySink sink);
+
 // Appends the report's line (with the header first when the table is
-// new) in one write. 1 done, 0 the table could not be written.
+// new) in one write, and hands it to the sink. 1 done, 0 the table could
+// not be written.
 int append_summary(const std::string& report_path, int32_t serial, std::time_t when);
 
 }  // namespace fen
