@@ -67,6 +67,33 @@ TEST(PraxolRun, EscInThePickerEndsWithStatusOne) {
   EXPECT_EQ(names_in(work / "data"), std::set<std::string>{"PRIM0000.tre"});
 }
 
+// A Newick file already beside the report is replaced only after a yes.
+TEST(PraxolRun, NewickTwinReplacedOnlyWhenAsked) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  fs::copy(kSet / "PRIM0000.tre", data);
+  praxol_test::write_file(data / "PRIM0000.nwk", "(mine);\n");
+  // Picker: "..", then PRIM0000.tre; the table has the one report.
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Enter Enter N snap asked n snap kept N y snap replaced "
+                                   "Esc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap* asked = r.find("asked");
+  ASSERT_NE(asked, nullptr);
+  bool shown = false;
+  for (const std::string& row : asked->rows)
+    shown |= row.find("PRIM0000.nwk is there already. Replace it?") != std::string::npos;
+  EXPECT_TRUE(shown);
+  const Snap* kept = r.find("kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(rtrim(kept->rows[22]), " Kept " + (data / "PRIM0000.nwk").string());
+  const Snap* replaced = r.find("replaced");
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(rtrim(replaced->rows[22]), " Newick written to " + (data / "PRIM0000.nwk").string());
+  EXPECT_EQ(read_file(data / "PRIM0000.nwk").rfind("(Gorilla:0.24[", 0), 0u);
+}
+
 // A PRAXOL.OUT that cannot take the picture (a full disk) is told with the
 // file and the reason; the tree stays shown and the program ends as usual.
 TEST(PraxolRun, PictureThatCannotBeWrittenIsTold) {
