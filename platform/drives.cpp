@@ -1,5 +1,6 @@
 // The table of lettered drives, each with a root and a current directory.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -128,6 +129,18 @@ bool drive_exists(int drive) {
 bool drive_is_floppy(int drive) {
   return drive == 0 || drive == 1;
 }
+long long free_bytes(const std::string& path) {
+  std::string dir = resolve_path(path);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const std::size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  }
+  struct statvfs fs;
+  if (::statvfs(dir.c_str(), &fs) != 0) return -1;
+  return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+}
+
 bool drive_ready(int drive) {
   return drive_exists(drive) && is_dir(g_drives[drive].root);
 }

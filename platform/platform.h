@@ -175,6 +175,9 @@ bool set_drive(int drive);
 bool drive_exists(int drive);
 bool drive_is_floppy(int drive);  // A: and B:
 bool drive_ready(int drive);      // its directory exists
+// Bytes a user may still write in the folder of `path` (the folder itself
+// when it is one); -1 when the system cannot tell.
+long long free_bytes(const std::string& path);
 std::string drive_root(int drive);
 std::string drive_dir(int drive);            // the drive's own current directory
 int drive_of_path(const std::string& path);  // the drive whose root holds it, or -1

@@ -8,6 +8,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "platform/platform.h"
+#include "uikit/input.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -94,6 +95,16 @@ void bottom_note(const std::string& text) {
     c.attr = attr;
   }
   plat::touch();
+}
+
+int interrupt_asked() {
+  // A command-line run takes SIGINT or SIGTERM as the Esc of the screen.
+  if (plat::interrupt_signal())
+    return kit::Ask(" Would you like to interrupt the process? ") ? 1 : 0;
+  if (!plat::key_waiting()) return 0;
+  const plat::Key key = plat::read_key();
+  if (key.ch != 27) return 0;
+  return kit::Ask(" Would you like to interrupt the process? ") ? 1 : 0;
 }
 
 }  // namespace fen

@@ -31,6 +31,10 @@ std::string file_label(const std::string& path, std::size_t width = 40);
 // An acknowledged warning box: before + file label + after.
 void warn_about_file(const char* before, const std::string& path, const char* after);
 
+// Between units of long work: when Escape is waiting, asks " Would you like
+// to interrupt the process? "; 1 for yes. Any other key is consumed.
+int interrupt_asked();
+
 // Draws the lower status window once (Done3).
 void lower_status_window();
 

@@ -26,8 +26,6 @@ namespace fen {
 
 namespace {
 
-constexpr uint8_t kEscape = 27;
-
 // Statuses of a search step that end the search (interrupt, scratch file lost).
 bool ends_search(int r) {
   return r == 2 || r == 3;
@@ -40,10 +38,7 @@ int bootstrap_rounds(bool ask_first) {
     if (!ask_first) {
       const int r = look_for_tree();
       if (ends_search(r)) return 0;
-      if (r == 1) {
-        ripulitura();
-        return 1;
-      }
+      if (r == 1) return ripulitura();
       done_replications += number_of_replications;
     }
     ask_first = false;
@@ -54,18 +49,12 @@ int bootstrap_rounds(bool ask_first) {
 
 // 0 the search ends, 1 a start tree has been adopted.
 int choose_start_tree() {
-  if (read_ME() == 1 && kit::Ask(" Start with the last saved ME tree?")) {
-    ripulitura();
-    return 1;
-  }
-  if (read_NJ() == 1 && kit::Ask(" Start with the saved NJ tree?")) {
-    ripulitura();
-    return 1;
-  }
+  if (read_ME() == 1 && kit::Ask(" Start with the last saved ME tree?")) return ripulitura();
+  if (read_NJ() == 1 && kit::Ask(" Start with the saved NJ tree?")) return ripulitura();
   if (kit::Ask("Would you like to recompute NJ tree?")) {
     make_NJ();
-    ripulitura();
-    return 1;
+    if (report_interrupted()) return 0;
+    return ripulitura();
   }
   return 0;
 }
@@ -93,13 +82,13 @@ int search_for_ME() {
       int r = look_for_dt_2();
       if (ends_search(r)) return 0;
       if (r == 1) {
-        ripulitura();
+        if (!ripulitura()) return 0;
         continue;
       }
       r = look_for_dt_4();
       if (ends_search(r)) return 0;
       if (r == 1) {
-        ripulitura();
+        if (!ripulitura()) return 0;
         continue;
       }
       write_ME();
@@ -132,6 +121,8 @@ int ripulitura() {
   number_of_examined_trees = 1;
   save_detailed_tree();
   FirstTree = 0;
+  // Without its report the tree is no yardstick: the search ends.
+  if (report_interrupted()) return 0;
   // d holds the data's distances again and branch the adopted tree.
   adopt_ME_averages();
   progress(Step::Adopted, 0, 0);
@@ -157,13 +148,7 @@ int kill_the_witnesses() {
 }
 
 int postoi() {
-  // A command-line run takes SIGINT or SIGTERM as the Esc of the screen.
-  if (plat::interrupt_signal())
-    return kit::Ask(" Would you like to interrupt the process? ") ? 1 : 0;
-  if (!plat::key_waiting()) return 0;
-  const plat::Key key = plat::read_key();
-  if (key.ch != kEscape) return 0;
-  return kit::Ask(" Would you like to interrupt the process? ") ? 1 : 0;
+  return interrupt_asked();
 }
 
 int last_ME() {

@@ -5,7 +5,8 @@
 namespace fen {
 
 int search_for_ME();
-// Adopts the tree in branch as the temporary ME tree.
+// Adopts the tree in branch as the temporary ME tree. 1 done; 0 when the
+// user interrupted its report (nothing is adopted, the search must end).
 int ripulitura();
 // Deletes the topology catalogue files of the data set.
 int kill_the_witnesses();

@@ -309,12 +309,27 @@ int fix_with_whom() {
   return ok;
 }
 
+namespace {
+int interrupted_report = 0;
+}  // namespace
+
+int report_interrupted() {
+  return interrupted_report;
+}
+
 int save_detailed_tree() {
   const int n = number_of_OTU;
   Le = f_vector(2 * n - 3);
   Sd = f_vector(2 * n - 3);
+  interrupted_report = 0;
   if (VarType == 3) {
-    l_and_sdl_for_large_tree();
+    if (l_and_sdl_for_large_tree() == 2) {
+      // No half report: the tree is left unreported and the job ends.
+      interrupted_report = 1;
+      std::vector<float>().swap(Le);
+      std::vector<float>().swap(Sd);
+      return 0;
+    }
   } else if (!l_and_sdl_from_file() && (VarType == 1 || VarType == 2)) {
     warn_covariance_file();
   }

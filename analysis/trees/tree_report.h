@@ -14,6 +14,8 @@ namespace fen {
 // sets S_ME and the lower triangle of l_y.
 // 1 written; 0 not written (a warning box has said why).
 int save_detailed_tree();
+// 1 when the user interrupted the last save_detailed_tree (nothing written).
+int report_interrupted();
 
 // Parent links of the report's drawing into with_whom. 1 done, 0 when
 // branch does not describe a tree.

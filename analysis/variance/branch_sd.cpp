@@ -165,6 +165,7 @@ int l_and_sdl_for_large_tree() {
   std::vector<int> users;
   users.reserve(static_cast<size_t>(branches));
   for (int a = 0; a < m_pairs; ++a) {
+    if (interrupt_asked()) return 2;
     const int i = sites.first(a), j = sites.second(a);
     for (int k = 0; k < branches; ++k) Le[k] = Le[k] + c[k][a] * d[i][j];
     const bool a_flagged = pair_without_variance(i, j);

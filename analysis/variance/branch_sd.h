@@ -17,7 +17,8 @@ int get_length_and_sd();
 int l_and_sdl_from_file();
 
 // Le, Sd for all branches with covariances computed on demand (VarType 3).
-// Sd[b] is 0 where the branch puts weight on a saturated pair. Returns 1.
+// Sd[b] is 0 where the branch puts weight on a saturated pair. Returns 1,
+// or 2 when the user interrupted it between pairs (Le and Sd unfinished).
 int l_and_sdl_for_large_tree();
 
 // 1 when branch b of `branch` gives a non-zero coefficient to a pair

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -13,6 +15,8 @@
 #include "analysis/variance/covariance_in_memory.h"
 #include "analysis/variance/pair_sites.h"
 #include "platform/platform.h"
+#include "uikit/input.h"
+#include "uikit/screen_frame.h"
 
 namespace fen {
 
@@ -125,13 +129,33 @@ std::string absolute_name(const std::string& name) {
   return plat::current_dir() + "/" + name;
 }
 
+enum class ScratchWrite { Written, Failed, Interrupted };
+
+// The share done, after the status line's text, when its whole percent changes.
+void show_share(long long done, long long total, int& shown) {
+  const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+  if (percent == shown) return;
+  shown = percent;
+  write_at(53, 17, kLightRed, kLightGray, "%3d%% ", percent);
+}
+
 // Made afresh under a temporary name and renamed: never written through a
 // link planted in its place, and a run killed meanwhile leaves no half file.
-bool write_scratch_file(const std::string& path) {
+// An interrupt between rows leaves no file at all.
+ScratchWrite write_scratch_file(const std::string& path) {
   const int n = number_of_OTU;
   plat::FileWrite f;
-  if (!plat::begin_file(f, path, nullptr)) return false;
+  if (!plat::begin_file(f, path, nullptr)) return ScratchWrite::Failed;
   FloatWriter out(f);
+  int shown = -1;
+  long long done = 0;
+  const long long total = covariance_values_needed();
+  auto interrupted = [&] {
+    show_share(done, total, shown);
+    if (!interrupt_asked()) return false;
+    plat::abandon_file(f);
+    return true;
+  };
   if (VarType == 2) {
     PairSites sites(n);
     std::vector<char> has_variance(static_cast<size_t>(sites.pairs()));
@@ -142,6 +166,8 @@ bool write_scratch_file(const std::string& path) {
     }
     for (int a = 0; a < sites.pairs(); ++a) {
       progress(Step::Covariances, a, sites.pairs());
+      if (interrupted()) return ScratchWrite::Interrupted;
+      done += sites.pairs() - a;
       for (int b = a; b < sites.pairs(); ++b) {
         bool finite = true;
         double c = sites.cov(a, b, finite);
@@ -158,7 +184,9 @@ bool write_scratch_file(const std::string& path) {
     }
   } else {
     PairMask mask;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+      if (interrupted()) return ScratchWrite::Interrupted;
+      done += n - 1 - i;
       for (int j = i + 1; j < n; ++j) {
         pair_mask(i, j, mask);
         bool finite = true;
@@ -166,10 +194,39 @@ bool write_scratch_file(const std::string& path) {
         if (!finite) mark_no_variance(i, j);
         out.put(v);
       }
+    }
   }
   out.flush();
   // Rebuilt by every run that needs it: not worth a wait for the disk.
-  return plat::finish_file(f, nullptr, false);
+  return plat::finish_file(f, nullptr, false) ? ScratchWrite::Written : ScratchWrite::Failed;
+}
+
+std::string size_text(long long bytes) {
+  char text[32];
+  if (bytes >= 1000000000LL)
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// The full file where it does not fit the free space of its folder (the old
+// file's space counted as free): told with both sizes, and rough variances
+// offered instead. 0 the job ends, 1 go on (VarType may now be 1).
+int room_for_scratch_file(const std::string& path) {
+  if (VarType != 2) return 1;
+  const long long bytes = static_cast<long long>(covariance_values_needed()) * 4;
+  long long room = plat::free_bytes(path);
+  if (room < 0) return 1;
+  std::error_code ec;
+  const auto old = std::filesystem::file_size(plat::resolve_path(path), ec);
+  if (!ec) room += static_cast<long long>(old);
+  if (bytes <= room) return 1;
+  kit::OK(" The covariance file needs " + size_text(bytes) + "; its folder has " + size_text(room) +
+          " free! ");
+  if (!kit::Ask(" Use ROUGH variances instead? ")) return 0;
+  VarType = 1;
+  return 1;
 }
 
 }  // namespace
@@ -200,9 +257,14 @@ int save_covariance() {
   drop_covariance();
   no_variance.clear();
   const std::string path = absolute_name(covariance_file);
-  bool ok = write_scratch_file(path);
+  if (!room_for_scratch_file(path)) {
+    write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+    return 0;
+  }
+  const ScratchWrite written = write_scratch_file(path);
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
-  if (!ok) {
+  if (written == ScratchWrite::Interrupted) return 0;
+  if (written == ScratchWrite::Failed) {
     warn_about_file(" Cannot write the covariance file ", covariance_file, "! ");
     return 0;
   }

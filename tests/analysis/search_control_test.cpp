@@ -14,6 +14,7 @@
 #include "analysis/search/neighbourhoods.h"
 #include "analysis/trees/neighbor_joining.h"
 #include "analysis/trees/topology_files.h"
+#include "analysis/trees/tree_report.h"
 #include "platform/platform.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
@@ -270,6 +271,26 @@ TEST_F(SearchFlow, StrategyOneAsksForBootstrapOnlyAfterTheNeighbourhoods) {
   EXPECT_EQ(fen::done_replications, 500);
   EXPECT_FALSE(fs::exists(dir.file("six.NJ")));  // started from the ME tree
   EXPECT_GE(fen::number_of_saved_trees, 1);
+}
+
+// Esc during the on-demand standard errors of a report: no report, and the
+// tree is not adopted.
+TEST_F(SearchFlow, InterruptedReportWritesNothing) {
+  fen::grab_NJ();
+  fen::NJ_tree();
+  fen::free_NJ();
+  fen::VarType = 3;
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  EXPECT_EQ(fen::ripulitura(), 0);
+  EXPECT_EQ(fen::report_interrupted(), 1);
+  EXPECT_EQ(fen::number_of_saved_trees, 0);
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().extension(), ".tre") << e.path();
+  // Answered no, the report is written.
+  ASSERT_TRUE(plat::init_script("!Esc n"));
+  EXPECT_EQ(fen::ripulitura(), 1);
+  EXPECT_EQ(fen::report_interrupted(), 0);
+  EXPECT_EQ(fen::number_of_saved_trees, 1);
 }
 
 TEST_F(SearchFlow, LastMETree) {

@@ -234,6 +234,37 @@ TEST_F(VarianceCovariance, QuadraticFormFromTheFile) {
   EXPECT_NEAR(sum, diagonal, 1e-6 * diagonal);
 }
 
+// Esc between rows of the covariance file: no file, the earlier one kept.
+TEST_F(VarianceCovariance, InterruptedScratchFileLeavesTheOldOne) {
+  vartest::load(kSix);
+  options(3);
+  fen::VarType = 1;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  const std::string before = vartest::slurp(fen::covariance_file);
+  fen::VarType = 2;
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  EXPECT_EQ(fen::save_covariance(), 0);
+  EXPECT_EQ(vartest::slurp(fen::covariance_file), before);
+  double sum = 0;
+  EXPECT_EQ(fen::variance_from_file(sum), 0);  // not this job's file
+  std::size_t files = 0;
+  for (auto it = vartest::fs::directory_iterator(dir.path); it != decltype(it)(); ++it) ++files;
+  EXPECT_EQ(files, 1u);  // no temporary left behind
+}
+
+// A full file larger than the free space of its folder is not begun: the
+// sizes are told and rough variances offered (declined here).
+TEST_F(VarianceCovariance, FullFileThatCannotFitIsNotBegun) {
+  fen::reset_analysis_state();
+  fen::number_of_OTU = 20000;  // 8e16 bytes: no disk has room
+  fen::VarType = 2;
+  ASSERT_TRUE(plat::init_script("Enter n"));
+  EXPECT_EQ(fen::save_covariance(), 0);
+  EXPECT_FALSE(plat::key_waiting());  // both the message and the question took their key
+  EXPECT_EQ(fen::VarType, 2);
+  EXPECT_FALSE(vartest::fs::exists(fen::covariance_file));
+}
+
 // A value no writer gives (NaN, infinite, a negative variance) makes the
 // file as good as missing, read from memory or streamed from the file.
 TEST_F(VarianceCovariance, DamagedScratchValuesAreNotUsed) {
