@@ -16,6 +16,7 @@
 #include "praxol/praxol_app.h"
 #include "praxol/report_set.h"
 #include "praxol/svg_writer.h"
+#include "praxol/tree_export.h"
 
 namespace praxol {
 
@@ -24,10 +25,14 @@ namespace {
 const char kUsage[] =
     "Usage: praxol --svg [OPTION]... REPORT.tre...\n"
     "   or: praxol --html [OPTION]... FOLDER-or-REPORT...\n"
+    "   or: praxol --newick [--force] REPORT.tre...\n"
     "Without these, praxol is the interactive viewer.\n"
     "\n"
     "  --svg          write NAME####.svg, the phylogram of each report, beside it\n"
     "  --html         write NAME.html, the page of each data set, in its folder\n"
+    "  --newick       write NAME####.nwk, the Newick twin of each report, beside it\n"
+    "                 (for reports written before the twins were; a twin that\n"
+    "                 exists is kept unless --force is given)\n"
     "  --width=W      picture width: a number with mm (the default unit), cm, in or pt\n"
     "                 (default 85mm, one journal column)\n"
     "  --level=P      branches below P % confidence are dashed (default 95)\n"
@@ -35,7 +40,7 @@ const char kUsage[] =
     "  --force        replace pictures and pages that exist\n";
 
 struct Batch {
-  bool svg = false, html = false, force = false;
+  bool svg = false, html = false, newick = false, force = false;
   int root_branch = 0;  // 0: midpoint
   SvgOptions svg_options;
   std::vector<std::string> args;
@@ -60,13 +65,11 @@ bool parse_width(const char* text, double& mm) {
 }
 
 int parse(int argc, char** argv, Batch& b) {
-  static const option kLong[] = {{"svg", no_argument, nullptr, 's'},
-                                 {"html", no_argument, nullptr, 'h'},
-                                 {"width", required_argument, nullptr, 'w'},
-                                 {"level", required_argument, nullptr, 'l'},
-                                 {"root", required_argument, nullptr, 'r'},
-                                 {"force", no_argument, nullptr, 'f'},
-                                 {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {
+      {"svg", no_argument, nullptr, 's'},         {"html", no_argument, nullptr, 'h'},
+      {"newick", no_argument, nullptr, 'n'},      {"width", required_argument, nullptr, 'w'},
+      {"level", required_argument, nullptr, 'l'}, {"root", required_argument, nullptr, 'r'},
+      {"force", no_argument, nullptr, 'f'},       {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
   int c;
@@ -77,6 +80,9 @@ int parse(int argc, char** argv, Batch& b) {
         break;
       case 'h':
         b.html = true;
+        break;
+      case 'n':
+        b.newick = true;
         break;
       case 'f':
         b.force = true;
@@ -107,9 +113,9 @@ int parse(int argc, char** argv, Batch& b) {
     }
   }
   for (int i = optind; i < argc; ++i) b.args.push_back(argv[i]);
-  if (b.svg == b.html) return usage_error("give either --svg or --html");
-  if (b.html && b.root_branch) return usage_error("--root goes with --svg only");
-  if (b.args.empty()) return usage_error(b.svg ? "no report given" : "no folder or report given");
+  if (b.svg + b.html + b.newick != 1) return usage_error("give one of --svg, --html, --newick");
+  if (!b.svg && b.root_branch) return usage_error("--root goes with --svg only");
+  if (b.args.empty()) return usage_error(b.html ? "no folder or report given" : "no report given");
   return 0;
 }
 
@@ -169,6 +175,28 @@ bool one_svg(const std::string& path, const Batch& b) {
   if (pic.widened)
     std::fprintf(stderr, "praxol: %s: %.1f mm wide for the names (%.1f mm asked)\n", out.c_str(),
                  pic.width_mm, b.svg_options.width_mm);
+  return true;
+}
+
+// The twin that the analysis writes beside every report now; one that is
+// there already (with the saturated pairs that only the analysis knows) is
+// kept unless --force.
+bool one_twin(const std::string& path, const Batch& b) {
+  const Report r = read_report(path);
+  if (r.error) {
+    report_problem(path, readable_problem(r));
+    return false;
+  }
+  const std::string out = newick_path(path);
+  if (!b.force && plat::file_exists(out)) {
+    report_problem(out, "kept: it exists; --force replaces it");
+    return true;
+  }
+  if (!write_newick(out, newick_text(r))) {
+    report_problem(out, "cannot be written");
+    return false;
+  }
+  std::printf("%s\n", out.c_str());
   return true;
 }
 
@@ -234,7 +262,9 @@ bool html_for(const std::string& arg, const Batch& b) {
 bool batch_requested(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return false;
-    if (std::strcmp(argv[i], "--svg") == 0 || std::strcmp(argv[i], "--html") == 0) return true;
+    if (std::strcmp(argv[i], "--svg") == 0 || std::strcmp(argv[i], "--html") == 0 ||
+        std::strcmp(argv[i], "--newick") == 0)
+      return true;
   }
   return false;
 }
@@ -246,7 +276,8 @@ int run_batch(int argc, char** argv) {
     return status;
   }
   bool ok = true;
-  for (const std::string& arg : b.args) ok = (b.svg ? one_svg(arg, b) : html_for(arg, b)) && ok;
+  for (const std::string& arg : b.args)
+    ok = (b.svg ? one_svg(arg, b) : b.newick ? one_twin(arg, b) : html_for(arg, b)) && ok;
   if (std::fflush(stdout) != 0) return 1;
   return ok ? 0 : 1;
 }

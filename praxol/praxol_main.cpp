@@ -12,6 +12,7 @@ const char kUsage[] =
     "Usage: praxol [PLATFORM OPTION]...\n"
     "   or: praxol --svg [OPTION]... REPORT.tre...\n"
     "   or: praxol --html [OPTION]... FOLDER-or-REPORT...\n"
+    "   or: praxol --newick [--force] REPORT.tre...\n"
     "Browses a data set's saved trees: pick one report (*.tre) and praxol shows\n"
     "every report of its data set side by side (S, D \xC2\xB1 sD, confidence),\n"
     "each tree as a phylogram with its standard errors, weakly supported\n"
@@ -26,25 +27,28 @@ const char kUsage[] =
     "  PRAXOL.OUT     key W: the phylogram as text, appended, current folder\n"
     "  NAME####.svg   --svg: the phylogram of each report, beside it\n"
     "  NAME.html      --html: the page of each data set, in its folder\n"
+    "  NAME####.nwk   --newick: the Newick twin of each report, beside it\n"
     "\n"
     "Options\n"
     "  --svg          write the pictures of the reports given\n"
     "  --html         write the pages of the data sets given\n"
+    "  --newick       write the Newick twins of the reports given (a twin that\n"
+    "                 exists is kept unless --force)\n"
     "  --width=W      picture width: a number with mm (the default unit), cm, in\n"
     "                 or pt (default 85mm, one journal column)\n"
     "  --level=P      branches below P % confidence are dashed (default 95)\n"
     "  --root=K       root at the middle of branch K (--svg; default: midpoint)\n"
-    "  --force        replace pictures and pages that exist\n"
+    "  --force        replace pictures, pages and twins that exist\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
 const char kStatus[] =
     "\n"
     "Exit status\n"
-    "  0  Esc in the table; with --svg or --html: everything written\n"
-    "  1  no report chosen (Esc in the picker); with --svg or --html: a report\n"
-    "     or a file failed\n"
-    "  2  with --svg or --html: wrong usage\n";
+    "  0  Esc in the table; with --svg, --html or --newick: everything written\n"
+    "  1  no report chosen (Esc in the picker); with --svg, --html or --newick:\n"
+    "     a report or a file failed\n"
+    "  2  with --svg, --html or --newick: wrong usage\n";
 
 }  // namespace
 

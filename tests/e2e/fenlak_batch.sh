@@ -29,7 +29,7 @@ same_folders() {
   local f
   for f in $la; do
     if [[ $f == *.tsv ]]; then
-      cmp -s <(cut -f1-15 "$a/$f") <(cut -f1-15 "$b/$f") || fail "$label: $f differs"
+      cmp -s <(cut -f1-16 "$a/$f") <(cut -f1-16 "$b/$f") || fail "$label: $f differs"
     else
       cmp -s "$a/$f" "$b/$f" || {
         fail "$label: $f differs"
@@ -101,7 +101,7 @@ same_folders "$s" "$c" last_me
 
 # --keep-reports numbers the new reports after the old ones.
 k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
-(cd "$k" && fenlak -q CYTB12.SET && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET) ||
+(cd "$k" && fenlak -q CYTB12.SET >/dev/null && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET >/dev/null) ||
   fail "keep: the runs failed"
 [ -f "$k/CYTB120001.tre" ] && cmp -s "$k/CYTB120000.tre" "$k/first.tre" ||
   fail "keep: the old report is not kept or the new one not numbered after it"
@@ -177,6 +177,28 @@ lines=$(for f in "$g"/PTS*.tre; do grep -c '' "$f"; done | sort -u)
 for f in "$g"/PTS*.tre; do
   [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "interrupt: $f is cut"
 done
+
+# Standard output: the summary table's header and this run's lines, as TSV.
+t="$WORK/tsv" && mkdir -p "$t" && cp "$EXAMPLES/CYTB12.SET" "$t/"
+(cd "$t" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >out.tsv) || fail "tsv: the run failed"
+cmp -s "$t/out.tsv" "$t/CYTB12.tsv" || fail "tsv: standard output is not the summary table"
+awk -F'\t' 'NR == 1 && ($1 != "report" || $NF != "date_time") { bad = "header: " $0 }
+  NR > 1 && NF != 17 { bad = "line " NR " has " NF " columns" }
+  NR > 1 && $1 !~ /^CYTB12[0-9][0-9][0-9][0-9]\.tre$/ { bad = "line " NR ": " $1 }
+  END { if (NR < 3) bad = "only " NR " lines"; if (bad) { print bad; exit 1 } }' "$t/out.tsv" ||
+  fail "tsv: standard output does not parse as the documented columns"
+(cd "$t" && fenlak -q --keep-reports CYTB12.SET >again.tsv) || fail "tsv: the second run failed"
+[ "$(grep -c '' "$t/again.tsv")" -eq 2 ] || fail "tsv: a run prints only its own reports' lines"
+
+# praxol --newick writes for an old report the twin that fenlak writes now.
+w="$WORK/twin" && mkdir -p "$w" && cp "$WORK/nj/command/CYTB120000.tre" "$w/"
+(cd "$w" && praxol --newick CYTB120000.tre >/dev/null) || fail "praxol --newick failed"
+cmp -s "$w/CYTB120000.nwk" "$WORK/nj/command/CYTB120000.nwk" || fail "praxol's twin is not fenlak's"
+printf 'junk\r\n' >"$w/JUNK0000.tre"
+err=$(cd "$w" && praxol --newick JUNK0000.tre 2>&1)
+[ $? -eq 1 ] && grep -q "JUNK0000.tre: Data format of the input file is wrong" <<<"$err" ||
+  fail "praxol --newick on a malformed report: $err"
+[ -f "$w/JUNK0000.nwk" ] && fail "praxol --newick wrote a twin for a malformed report"
 
 # --help and --version on standard output, status 0.
 help=$(fenlak --help) || fail "--help did not exit 0"

@@ -100,7 +100,7 @@ TEST(PraxolBatch, UsageErrors) {
   const Case kCases[] = {
       {"--svg", "praxol: no report given"},
       {"--html", "praxol: no folder or report given"},
-      {"--svg --html PRIM0000.tre", "praxol: give either --svg or --html"},
+      {"--svg --html PRIM0000.tre", "praxol: give one of --svg, --html, --newick"},
       {"--svg --width=3furlongs PRIM0000.tre",
        "praxol: bad width '3furlongs' (from 20mm to 2000mm, as 85mm, 17cm, 3.5in or 240pt)"},
       {"--svg --width=5mm PRIM0000.tre",
