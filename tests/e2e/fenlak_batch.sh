@@ -178,6 +178,25 @@ for f in "$g"/PTS*.tre; do
   [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "interrupt: $f is cut"
 done
 
+# Progress on a terminal: one line redrawn in place (tmux as the terminal).
+if command -v tmux >/dev/null; then
+  m="$WORK/tty" && mkdir -p "$m" && cp "$g/PTS.DIS" "$m/"
+  sock="vx_batch_$$"
+  tmux -L "$sock" new-session -d -x 120 -y 20 \
+    "cd '$m' && PATH='$BIN':\$PATH fenlak -j search PTS.DIS >out.tsv; echo \"status \$?\" >done.txt; sleep 30"
+  for _ in $(seq 1 1200); do
+    [ -f "$m/done.txt" ] && break
+    sleep 0.05
+  done
+  pane=$(tmux -L "$sock" capture-pane -p)
+  tmux -L "$sock" kill-server
+  grep -q "status 0" "$m/done.txt" || fail "tty: the run did not end well: $(cat "$m/done.txt")"
+  [ "$(grep -c '^fenlak: ' <<<"$pane")" -eq 1 ] || fail "tty: not one line redrawn in place:\n$pane"
+  grep -q '^fenlak: .*adopted, S = ' <<<"$pane" || fail "tty: the line lacks the adoptions and S:\n$pane"
+else
+  fail "tmux is missing: the terminal form of the progress line is not tested"
+fi
+
 # Standard output: the summary table's header and this run's lines, as TSV.
 t="$WORK/tsv" && mkdir -p "$t" && cp "$EXAMPLES/CYTB12.SET" "$t/"
 (cd "$t" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >out.tsv) || fail "tsv: the run failed"
