@@ -222,6 +222,21 @@ bool append_lines(const std::string& path, std::string_view lines, std::string* 
 // program on the platform.
 void ignore_file_size_signal();
 
+// ---- locks -----------------------------------------------------------------
+
+// An exclusive advisory lock on a file or folder, held until release_lock or
+// the end of the process; programs started meanwhile do not inherit it.
+struct Lock {
+  int fd = -1;
+};
+// Unavailable: the place cannot be locked at all (no such file, a file
+// system without locks); callers go on without the lock then.
+enum class LockState { Taken, Busy, Unavailable };
+LockState take_lock(Lock& lock, const std::string& path);
+void release_lock(Lock& lock);
+// The same file or folder under two names.
+bool same_file(const std::string& a, const std::string& b);
+
 // ---- programs ------------------------------------------------------------
 
 std::string program_dir();  // directory of the running executable

@@ -185,7 +185,8 @@ void emergen() {
       textbackground(0);
       clrscr();
       gotoxy(1, 24);
-      plat::exit_program(0);
+      // An analysis cut short must not look like success to a script.
+      plat::exit_program(1);
     }
     if (k.ch == 'n' || k.ch == 'N') return;
   }

@@ -108,7 +108,7 @@ M rows_of(int rows, int cols) {
     return M(static_cast<size_t>(rows < 0 ? 0 : rows),
              Row(static_cast<size_t>(cols < 0 ? 0 : cols)));
   } catch (const std::bad_alloc&) {
-    out_of_memory(0);
+    out_of_memory(1);
   }
 }
 
@@ -117,7 +117,7 @@ V vector_of(int size) {
   try {
     return V(static_cast<size_t>(size < 0 ? 0 : size));
   } catch (const std::bad_alloc&) {
-    out_of_memory(0);
+    out_of_memory(1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/driver/batch_options.h"
 #include "analysis/driver/batch_run.h"
 #include "analysis/driver/job_flow.h"
+#include "analysis/driver/out_of_memory.h"
 #include "platform/platform.h"
 #include "platform/program_help.h"
 
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
                         kScreenStatus + plat::kPlatformStatusHelp);
   if (fen::wants_batch(argc, argv)) return fen::batch_main(argc, argv);
   plat::init(argc, argv);
+  fen::guard_allocations();
   plat::exit_program(fen::fenlak());
 }

@@ -256,6 +256,33 @@ std::vector<std::string> invert_notes(const std::string& err) {
   return notes;
 }
 
+// Two runs in one folder would share the scratch file, and two on one data
+// set would number and delete each other's reports. Both folders (the
+// current one and the data set's) stay locked until the program ends; a
+// second run is told and ends before it touches a file.
+void claim_folders() {
+  static plat::Lock here, data_folder;
+  const std::string cwd = plat::current_dir();
+  const std::size_t slash = Imechko.rfind('/');
+  const std::string folder = slash == std::string::npos ? cwd
+                             : slash == 0               ? "/"
+                                                        : Imechko.substr(0, slash);
+  constexpr std::size_t kBoxText = 69;
+  std::string busy;
+  if (plat::take_lock(here, cwd) == plat::LockState::Busy) {
+    const std::string before = " Another fenlak run works in the folder ", after = "! ";
+    busy = before + shown_path(cwd, kBoxText - before.size() - after.size()) + after;
+  } else if (!plat::same_file(folder, cwd) &&
+             plat::take_lock(data_folder, folder) == plat::LockState::Busy) {
+    const std::string before = " Another fenlak run works beside ", after = "! ";
+    busy = before + shown_path(Imechko, kBoxText - before.size() - after.size()) + after;
+  }
+  if (busy.empty()) return;
+  kit::OK(busy);
+  clear_to_black();
+  plat::exit_program(1);
+}
+
 }  // namespace
 
 int select_file1(const char* wildcard) {
@@ -265,6 +292,7 @@ int select_file1(const char* wildcard) {
     clear_to_black();
     return 0;
   }
+  claim_folders();
   // The catalogue leaves its class numbers in Imechko's extension; the
   // options window and the matrix reader put this one back.
   data_extension = extension_of(Imechko);

@@ -138,7 +138,9 @@ bool write_text_file(const std::string& path, const std::string& text) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
-  return plat::write_whole_file(path, crlf, nullptr);
+  // Not synced: a search may write thousands, and the rename alone keeps a
+  // killed run from leaving half a report.
+  return plat::write_whole_file(path, crlf, nullptr, false);
 }
 
 void warn_not_written(const std::string& what, const std::string& name) {

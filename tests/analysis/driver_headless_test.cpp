@@ -123,11 +123,23 @@ TEST(DriverHeadless, OutOfMemoryEndsTheProgramWhateverTheAnswer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test::TempFolder tmp;
   // N: the prompt returns and the caller's status ends the program; Y: the
-  // prompt itself ends it with 0. Other keys are ignored.
+  // prompt itself ends it, with 1 as well. Other keys are ignored.
   EXPECT_EXIT(run_headless(tmp.file("n.txt", "x n"), []() -> int { out_of_memory(1); }),
               ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(run_headless(tmp.file("y.txt", "Y"), []() -> int { out_of_memory(1); }),
-              ::testing::ExitedWithCode(0), "");
+              ::testing::ExitedWithCode(1), "");
+  // Any allocation of the program that fails comes to the same prompt (the
+  // handler is called as operator new calls it; a real exhaustion is run
+  // under a memory limit by the end-to-end tests).
+  for (const char* answer : {"n", "Y"})
+    EXPECT_EXIT(run_headless(tmp.file("a.txt", answer),
+                             []() -> int {
+                               guard_allocations();
+                               std::get_new_handler()();
+                               return 0;
+                             }),
+                ::testing::ExitedWithCode(1), "")
+        << answer;
 }
 
 TEST(DriverHeadless, SaturationNoteOnTheBottomLine) {

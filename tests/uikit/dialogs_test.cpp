@@ -206,7 +206,7 @@ TEST(OutOfMemory, NoGoesBackToTheCaller) {
 
 TEST(OutOfMemory, YesEndsTheProgramOnACleanScreen) {
   const auto r = probe("nomem box", "q Up Y");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   ASSERT_FALSE(r.snaps.empty());
   EXPECT_TRUE(r.last().blank());
