@@ -131,6 +131,16 @@ rm -f screen
 expect_grep screen "line [abd]"
 expect_line screen 14 "$(pad 'Name please: abd')"
 
+# Relative script and screen files stay those of the starting folder when
+# the program moves to another.
+mkdir -p moved
+printf 'snap there\n' >keys
+rm -f screen
+"$probe" cd moved --keys=keys --screen=screen
+[ -f screen ] || fail "the screen file did not stay in the starting folder"
+[ -e moved/screen ] && fail "the screen file followed the program into another folder"
+expect_grep screen "moved"
+
 # A child started headless on an empty script, then on --child-keys; its
 # snapshots go into the same file, numbered on.
 probe_dir=$(dirname "$probe")

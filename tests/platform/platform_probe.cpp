@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 20000; ++i) sink = sink + i * 0.5;
     put(0, 2, "step one", 0x1E);
     put(30, 2, "burst done", 0x07);
+  } else if (mode == "cd" && argc > 2) {
+    put(0, 2, plat::change_dir(argv[2]) ? "moved" : "not moved", 0x07);
   } else if (mode == "line") {
     plat::set_cursor(0, 12);
     plat::console_printf("Name %s: ", "please");
