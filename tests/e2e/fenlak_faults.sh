@@ -228,18 +228,31 @@ if [ "$sanitized" = 1 ]; then
 else
   mem="$work/memory"
   mkdir -p "$mem"
-  # 800 OTUs: the matrix and the tree fit in 40 MB, the search's tables of
-  # subtree averages ((2n - 3)^2 doubles, 20 MB) do not.
+  # 800 OTUs: the search's tables of subtree averages ((2n - 3)^2 doubles,
+  # 20 MB) are the largest block of the run.
   awk -v n=800 'BEGIN { srand(3); printf("BIGM, %d OTUs\r\n%d, 0,\r\n", n, n)
     for (i = 0; i < n; i++) { x[i] = rand(); printf("o%d\r\n", i) }
     for (i = 1; i < n; i++) {
       for (j = 0; j < i; j++) { d = x[i] - x[j]; if (d < 0) d = -d; printf(" %f,", d + 0.05 + rand() * 0.01) }
       printf("\r\n") } }' >"$mem/BIGM.DIS"
   printf 'D Enter\nDown Enter\nsnap prompt\nY\n' >"$work/mem.keys"
-  (cd "$mem" && ulimit -v 40000 && exec timeout 60 "$fenlak" --keys="$work/mem.keys" --screen=screen >/dev/null 2>err)
-  memstatus=$?
-  [ "$memstatus" -eq 1 ] || fail "out of memory: status $memstatus, want 1 ($(head -c 200 "$mem/err"))"
-  grep -q "Insufficient memory. Exit? (Y/N)" "$mem/screen" || fail "no out-of-memory prompt"
+  # From the most memory down: the first limit that runs out does so in the
+  # search (the reading and the tree fitted under the larger ones). A run
+  # still searching when its time is up had memory enough.
+  prompted=0
+  for limit in 48000 40000 32000 24000 16000; do
+    # A fresh folder each time: reports of the last run would bring a question.
+    find "$mem" -mindepth 1 ! -name BIGM.DIS -delete
+    (cd "$mem" && ulimit -v $limit && exec timeout 12 "$fenlak" --keys="$work/mem.keys" --screen=screen >/dev/null 2>err)
+    memstatus=$?
+    [ "$memstatus" -eq 124 ] && continue
+    [ "$memstatus" -eq 1 ] || fail "out of memory at $limit KB: status $memstatus, want 1 ($(head -c 200 "$mem/err"))"
+    grep -q "Insufficient memory. Exit? (Y/N)" "$mem/screen" || fail "no out-of-memory prompt at $limit KB"
+    [ $prompted -eq 1 ] || grep -q "Studying temporary ME tree" "$mem/screen" ||
+      fail "the first limit that ran out ($limit KB) did not do so in the search"
+    prompted=1
+  done
+  [ $prompted -eq 1 ] || fail "no memory limit ran out"
 fi
 
 [ $failures -eq 0 ] && echo "all fault cases passed"
