@@ -156,11 +156,18 @@ K
 (cd "$both" && exec "$fenlak" --keys="$work/job4.keys" --screen=screen1 >/dev/null 2>&1) &
 first=$!
 # The first run holds the folder from the moment its data set is chosen.
-for _ in $(seq 2000); do
-  flock -n "$both" true || break
-  sleep 0.005
+# Looked up in the kernel's table: trying the lock would take it for a moment
+# and could turn the first run away.
+locked() {
+  awk -v ino="$(stat -c %i "$1")" '$2 == "FLOCK" { n = split($6, f, ":"); if (f[n] == ino) found = 1 }
+       END { exit !found }' /proc/locks
+}
+for _ in $(seq 3000); do
+  locked "$both" && break
+  kill -0 $first 2>/dev/null || break
+  sleep 0.01
 done
-flock -n "$both" true && fail "the first run never locked its folder"
+locked "$both" || fail "the first run never locked its folder"
 (cd "$both" && "$fenlak" --keys="$work/small.keys" --screen=screen2 >/dev/null 2>&1)
 second=$?
 [ "$second" -eq 1 ] || fail "second run in a busy folder: status $second, want 1"
