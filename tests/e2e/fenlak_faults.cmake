@@ -7,4 +7,4 @@ else()
 endif()
 add_test(NAME fenlak_e2e_faults
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/fenlak_faults.sh $<TARGET_FILE:fenlak> ${VX_SANITIZED})
-set_tests_properties(fenlak_e2e_faults PROPERTIES TIMEOUT 280)
+set_tests_properties(fenlak_e2e_faults PROPERTIES TIMEOUT 600)

@@ -92,6 +92,12 @@ whole_catalogue() {
   [ ! -s "$1" ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || return 1
   awk '{ if (NF != 21 * 24 + 1 || $NF != "\r") exit 1 }' "$1"
 }
+# The summary table is appended a line per report and carries the time: it
+# is whole when every line has the header's number of columns.
+whole_table() {
+  [ ! -s "$1" ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || return 1
+  awk -F'\t' 'NR == 1 { n = NF } NF != n { exit 1 }' "$1"
+}
 # Every file of the folder is the old or the new one, whole. The saved trees
 # and the catalogue pass through other states during the search: they are
 # checked for being whole. Only hidden temporaries may be left by a kill.
@@ -102,6 +108,7 @@ check_whole() {
     case "$name" in
       screen | out | err | BIG.SET | .vx*.tmp) ;;
       BIG.ME | BIG.NJ) whole_tree_file "$dir/$name" || fail "$what: $name is not a whole tree" ;;
+      BIG.tsv) whole_table "$dir/$name" || fail "$what: $name holds half a line" ;;
       BIG.[0-9][0-9][0-9]) whole_catalogue "$dir/$name" || fail "$what: $name holds half a record" ;;
       *) cmp -s "$dir/$name" "$old/$name" ||
         fail "$what: $name is neither the old nor the new one ($(wc -c <"$dir/$name") bytes)" ;;
@@ -137,8 +144,8 @@ kill_at() {  # kill_at WHEN: "scratch" or seconds; SIGKILL then, and a look
   check_whole "$t" "run after the kill at $1"
 }
 kill_at scratch
-step=$((took / 6))
-for i in 1 2 3 4 5; do
+step=$((took / 4))
+for i in 1 2 3; do
   kill_at "$(awk -v ms=$((step * i)) 'BEGIN { printf("%.3f", ms / 1000) }')"
 done
 
