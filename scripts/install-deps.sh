@@ -4,7 +4,8 @@ set -euo pipefail
 # libxml2-dev and zlib1g-dev: the tests read the SVG pictures and the pages
 # back; librsvg2-bin and chromium: the tests render them.
 # With --fixtures also what remakes the peer numbers of the test fixtures
-# (tests/fixtures/analysis/input/*.R); the tests themselves never need it.
+# (tests/fixtures/analysis/input/*.R) and gives the benchmarks their ratio to
+# ape's fastme.ols; the tests themselves never need it.
 pkgs=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
   libxml2-dev zlib1g-dev librsvg2-bin chromium)
 [ "${1:-}" = "--fixtures" ] && pkgs+=(r-cran-ape)
