@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/tree_model.h"
 #include "display/tree_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::rewind(f);
   const int code = glimdar::ReadTreeReport(f);
   std::fclose(f);
+  glimdar::FreeTree();  // as the program does before it halts or reads again
   if (code != 0 && !glimdar::FormatErrorMessage(code)) std::abort();
   return 0;
 }
