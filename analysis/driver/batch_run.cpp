@@ -277,9 +277,18 @@ int ask_answer(std::string_view question) {
   return 0;
 }
 
+// A box that says a file was not written: the run has failed, whatever
+// the job goes on to do.
+bool tells_of_a_failed_write(const std::string& m) {
+  for (const char* head : {"Could not write", "Cannot write", "Cannot save"})
+    if (m.rfind(head, 0) == 0) return true;
+  return false;
+}
+
 void tell(std::string_view message) {
   const std::string m = trimmed(message);
   if (m == "We are done!  Press any key!") return;
+  if (tells_of_a_failed_write(m)) run.failed = true;
   complain(m);
 }
 

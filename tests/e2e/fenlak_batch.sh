@@ -219,6 +219,13 @@ err=$(cd "$w" && praxol --newick JUNK0000.tre 2>&1)
   fail "praxol --newick on a malformed report: $err"
 [ -f "$w/JUNK0000.nwk" ] && fail "praxol --newick wrote a twin for a malformed report"
 
+# A report that cannot be written: status 1 and the file named.
+x="$WORK/unwritable" && mkdir -p "$x/CYTB120000.tre" && cp "$EXAMPLES/CYTB12.SET" "$x/"
+err=$(cd "$x" && fenlak -q CYTB12.SET 2>&1 >/dev/null)
+st=$?
+[ $st -eq 1 ] || fail "unwritable: status $st, not 1"
+grep -q "CYTB120000.tre" <<<"$err" || fail "unwritable: the report is not named: $err"
+
 # --help and --version on standard output, status 0.
 help=$(fenlak --help) || fail "--help did not exit 0"
 for opt in --job --correction --gamma --type --gaps --variances --significance --save= --strategy \
