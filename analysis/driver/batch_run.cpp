@@ -15,6 +15,7 @@
 #include "analysis/driver/progress.h"
 #include "analysis/trees/report_summary.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "uikit/answers.h"
 
 namespace fen {
@@ -361,6 +362,7 @@ int batch_main(int argc, char** argv) {
   if (!plat::init_script("")) return 1;
   plat::catch_interrupts();
   if (o.seed) seed = static_cast<int16_t>(-o.seed);
+  plat::set_thread_count(o.threads);
   KeepReports = o.keep_reports;
   OnlyNJ = run.matrix && o.job == 1;
   kit::set_answers(&kAnswers);

@@ -79,6 +79,14 @@ both_ways bootstrap CYTB12.SET \
   "$OPEN Q Enter n n Enter n Home Enter Up Up Enter y n Esc Enter" \
   -j search --replications=500
 
+# One thread or three: the same files.
+for th in 1 3; do
+  mkdir -p "$WORK/threads/$th" && cp "$EXAMPLES/CYTB12.SET" "$WORK/threads/$th/"
+  (cd "$WORK/threads/$th" && fenlak -q -j search --replications=500 --threads=$th CYTB12.SET >out.tsv) ||
+    fail "threads: the run on $th failed"
+done
+same_folders "$WORK/threads/1" "$WORK/threads/3" threads
+
 # A seed of one's own gives the same trees in every run.
 for run in 1 2; do
   mkdir -p "$WORK/seed/$run" && cp "$EXAMPLES/CYTB12.SET" "$WORK/seed/$run/"
@@ -225,6 +233,22 @@ err=$(cd "$x" && fenlak -q CYTB12.SET 2>&1 >/dev/null)
 st=$?
 [ $st -eq 1 ] || fail "unwritable: status $st, not 1"
 grep -q "CYTB120000.tre" <<<"$err" || fail "unwritable: the report is not named: $err"
+
+# A second run in a folder that a run works in: status 1, nothing touched.
+b="$WORK/busy" && mkdir -p "$b" && cp "$g/PTS.DIS" "$EXAMPLES/CYTB12.SET" "$b/"
+(cd "$b" && exec fenlak -q -j search PTS.DIS >/dev/null 2>&1) &
+pid=$!
+for _ in $(seq 1 200); do
+  [ -f "$b/PTS0000.tre" ] && break
+  sleep 0.05
+done
+err=$(cd "$b" && fenlak -q CYTB12.SET 2>&1 >/dev/null)
+st=$?
+kill -INT $pid
+wait $pid
+[ $st -eq 1 ] || fail "busy: status $st, not 1"
+grep -q "Another fenlak run works in the folder" <<<"$err" || fail "busy: says '$err'"
+ls "$b" | grep -q '^CYTB12[0-9]' && fail "busy: the second run wrote reports"
 
 # --help and --version on standard output, status 0.
 help=$(fenlak --help) || fail "--help did not exit 0"
