@@ -15,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     invert::Alignment a = invert::VX_INVERT_READER(lines);
     std::ostringstream warnings;
     invert::check_alignment(a, lines.empty() ? 0 : lines.back().number, "fuzz.txt", warnings);
+    // What the checks promise the writer: a table of names and equal rows.
+    if (a.seqs.size() < invert::kMinSequences || a.seqs.size() > invert::kMaxCount) std::abort();
+    for (const invert::Sequence& s : a.seqs)
+      if (s.sites.size() != a.seqs.front().sites.size() || s.sites.empty() ||
+          s.name.size() > invert::kMaxName)
+        std::abort();
     invert::replace_ambiguity_codes(a);
     const std::string out =
         invert::site_file_text(a, invert::site_file_title("fuzz.txt", a.seqs.size()));
