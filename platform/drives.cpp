@@ -129,7 +129,14 @@ bool drive_exists(int drive) {
 bool drive_is_floppy(int drive) {
   return drive == 0 || drive == 1;
 }
+namespace {
+long long g_fake_free = -2;  // -2: ask the system
+}
+void fake_free_bytes(long long bytes) {
+  g_fake_free = bytes;
+}
 long long free_bytes(const std::string& path) {
+  if (g_fake_free != -2) return g_fake_free;
   std::string dir = resolve_path(path);
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -178,6 +178,8 @@ bool drive_ready(int drive);      // its directory exists
 // Bytes a user may still write in the folder of `path` (the folder itself
 // when it is one); -1 when the system cannot tell.
 long long free_bytes(const std::string& path);
+// Tests: free_bytes gives `bytes` for every folder; -2 asks the system again.
+void fake_free_bytes(long long bytes);
 std::string drive_root(int drive);
 std::string drive_dir(int drive);            // the drive's own current directory
 int drive_of_path(const std::string& path);  // the drive whose root holds it, or -1

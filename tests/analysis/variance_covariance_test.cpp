@@ -265,6 +265,30 @@ TEST_F(VarianceCovariance, FullFileThatCannotFitIsNotBegun) {
   EXPECT_FALSE(vartest::fs::exists(fen::covariance_file));
 }
 
+// Yes to the offer: the rough file is written in place of the full one.
+TEST_F(VarianceCovariance, NoRoomForTheFullFileTakesRoughVariancesOnYes) {
+  vartest::load(kSix);
+  options(3);
+  double diagonal = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) {
+      fen::l_y[i][j] = 0.5f;
+      diagonal += 0.25 * naive_cov(kSix, 3, 0.75, 1, i, j, i, j);
+    }
+  fen::VarType = 2;
+  plat::fake_free_bytes(100);  // the full file needs 15 * 16 / 2 floats: 480 bytes
+  ASSERT_TRUE(plat::init_script("Enter y"));
+  const int saved = fen::save_covariance();
+  plat::fake_free_bytes(-2);
+  ASSERT_EQ(saved, 1);
+  EXPECT_FALSE(plat::key_waiting());
+  EXPECT_EQ(fen::VarType, 1);
+  EXPECT_EQ(vartest::fs::file_size(fen::covariance_file), 15u * 4);
+  double sum = 0;
+  ASSERT_EQ(fen::variance_from_file(sum), 1);
+  EXPECT_NEAR(sum, diagonal, 1e-6 * diagonal);
+}
+
 // A value no writer gives (NaN, infinite, a negative variance) makes the
 // file as good as missing, read from memory or streamed from the file.
 TEST_F(VarianceCovariance, DamagedScratchValuesAreNotUsed) {
