@@ -324,17 +324,15 @@ int save_detailed_tree() {
   Le = f_vector(2 * n - 3);
   Sd = f_vector(2 * n - 3);
   interrupted_report = 0;
-  if (VarType == 3) {
-    if (l_and_sdl_for_large_tree() == 2) {
-      // No half report: the tree is left unreported and the job ends.
-      interrupted_report = 1;
-      std::vector<float>().swap(Le);
-      std::vector<float>().swap(Sd);
-      return 0;
-    }
-  } else if (!l_and_sdl_from_file() && (VarType == 1 || VarType == 2)) {
-    warn_covariance_file();
+  const int got = VarType == 3 ? l_and_sdl_for_large_tree() : l_and_sdl_from_file();
+  if (got == 2) {
+    // No half report: the tree is left unreported and the job ends.
+    interrupted_report = 1;
+    std::vector<float>().swap(Le);
+    std::vector<float>().swap(Sd);
+    return 0;
   }
+  if (!got && (VarType == 1 || VarType == 2)) warn_covariance_file();
 
   double sum = 0.0;
   for (float le : Le) sum += le;

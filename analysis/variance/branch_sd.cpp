@@ -23,6 +23,16 @@ void upper_status_window() {
   Done2 = 1;
 }
 
+// Below this many covariance terms a report ends too soon to be worth an
+// Esc, and the searches' scripted polls stay where they were.
+long long poll_from_terms = 200000000LL;
+
+long long covariance_terms_of_report(int branches) {
+  const long long m = static_cast<long long>(number_of_OTU) * (number_of_OTU - 1) / 2;
+  const long long per_branch = VarType == 2 ? m * (m + 1) / 2 : m;
+  return per_branch * branches;
+}
+
 void make_room(std::vector<float>& v, int size) {
   if (static_cast<int>(v.size()) < size) v.resize(static_cast<size_t>(size));
   std::fill(v.begin(), v.begin() + size, 0.0f);
@@ -85,6 +95,12 @@ void lengths_of_every_branch(int branches) {
 
 }  // namespace
 
+long long poll_reports_from(long long terms) {
+  const long long before = poll_from_terms;
+  poll_from_terms = terms;
+  return before;
+}
+
 int get_length_and_sd() {
   only_length();
   if (VarType != 1 && VarType != 2) return 1;
@@ -101,9 +117,15 @@ int l_and_sdl_from_file() {
   make_room(Sd, branches);
   lengths_of_every_branch(branches);
   const bool with_sd = VarType == 1 || VarType == 2;
+  const bool polls = with_sd && covariance_terms_of_report(branches) >= poll_from_terms;
   int status = 1;
   ComputeBranches = 1;
   for (int b = 0; b < branches; ++b) {
+    if (polls && status && interrupt_asked()) {
+      write_at(41, 11, kLightCyan, kCyan, "%20s", "");
+      ComputeBranches = 0;
+      return 2;
+    }
     // After one failed read the file is not tried again for this report.
     if (with_sd && status) {
       calculate_l(b);

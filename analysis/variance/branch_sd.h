@@ -13,8 +13,13 @@ int get_length_and_sd();
 
 // Le[b], Sd[b] for every branch, one branch at a time (VarType 1, 2, 4).
 // Sd[b] is 0 where it cannot be estimated. Returns 1 done, 0 the scratch
-// file failed (all Sd 0, Le still filled). Leaves ComputeBranches at 0.
+// file failed (all Sd 0, Le still filled), 2 the user interrupted it between
+// branches (Le and Sd unfinished). Leaves ComputeBranches at 0.
 int l_and_sdl_from_file();
+
+// Reports of at least `terms` covariance terms poll Esc between branches.
+// Returns the threshold it replaces.
+long long poll_reports_from(long long terms);
 
 // Le, Sd for all branches with covariances computed on demand (VarType 3).
 // Sd[b] is 0 where the branch puts weight on a saturated pair. Returns 1,

@@ -15,6 +15,8 @@
 #include "analysis/trees/neighbor_joining.h"
 #include "analysis/trees/topology_files.h"
 #include "analysis/trees/tree_report.h"
+#include "analysis/variance/branch_sd.h"
+#include "analysis/variance/covariance.h"
 #include "platform/platform.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
@@ -291,6 +293,49 @@ TEST_F(SearchFlow, InterruptedReportWritesNothing) {
   EXPECT_EQ(fen::ripulitura(), 1);
   EXPECT_EQ(fen::report_interrupted(), 0);
   EXPECT_EQ(fen::number_of_saved_trees, 1);
+}
+
+// Esc between the branches of a report summed from the covariance file: the
+// earlier report stays as it was and no new one is begun. Small reports
+// (below the threshold) never poll, so a scripted Esc stays for later.
+TEST_F(SearchFlow, InterruptedReportFromTheFileLeavesTheEarlierOnes) {
+  const std::string saved_file = fen::covariance_file;
+  fen::covariance_file = dir.file("fenlak.tmp");
+  for (int16_t var_type : {1, 2}) {
+    fen::VarType = var_type;
+    fen::number_of_saved_trees = 0;
+    fen::grab_NJ();
+    fen::NJ_tree();
+    fen::free_NJ();
+    ASSERT_TRUE(plat::init_script(""));
+    ASSERT_EQ(fen::save_covariance(), 1);
+    ASSERT_EQ(fen::ripulitura(), 1);
+    ASSERT_EQ(fen::number_of_saved_trees, 1);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().extension() == ".tre") before.push_back(slurp(e.path().string()));
+    ASSERT_EQ(before.size(), 1u);
+
+    const long long threshold = fen::poll_reports_from(0);
+    ASSERT_TRUE(plat::init_script("!Esc y"));
+    const int adopted = fen::ripulitura();
+    fen::poll_reports_from(threshold);
+    EXPECT_EQ(adopted, 0) << "VarType " << var_type;
+    EXPECT_EQ(fen::report_interrupted(), 1);
+    EXPECT_EQ(fen::number_of_saved_trees, 1);
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().extension() == ".tre") after.push_back(slurp(e.path().string()));
+    EXPECT_EQ(after, before);
+
+    ASSERT_TRUE(plat::init_script("!Esc y"));
+    EXPECT_EQ(fen::ripulitura(), 1);
+    EXPECT_EQ(fen::number_of_saved_trees, 2);
+    EXPECT_TRUE(plat::key_waiting());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().extension() == ".tre") fs::remove(e.path());
+  }
+  fen::covariance_file = saved_file;
 }
 
 TEST_F(SearchFlow, LastMETree) {
