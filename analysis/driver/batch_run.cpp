@@ -143,6 +143,8 @@ const char* step_name(Step s) {
 
 const char* step_unit(Step s) {
   switch (s) {
+    case Step::Distances:
+      return " rows";
     case Step::Covariances:
       return " pairs";
     case Step::Pass2:
@@ -190,7 +192,7 @@ void print_progress(Step s, int64_t done, int64_t total, Clock::time_point now) 
 // line per step and at most one every ten seconds.
 void on_progress(Step s, int64_t done, int64_t total) {
   // Every pass computes the distances again; only the first time is news.
-  if (s == Step::Distances && watch.any) return;
+  if (s == Step::Distances && watch.any && watch.step != Step::Distances) return;
   const Clock::time_point now = Clock::now();
   if (s == Step::Adopted) ++watch.adoptions;
   const bool new_step = s != watch.step;

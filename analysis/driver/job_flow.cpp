@@ -108,9 +108,13 @@ void warn_saturated(int pairs) {
   kit::WarningScreen(5, 9, 74, 14, text);
 }
 
-void distances_and_offer() {
-  warn_saturated(compute_distances());
+// 0 the user stopped the distances: the job ends.
+int distances_and_offer() {
+  const int flagged = compute_distances();
+  if (flagged == kDistancesInterrupted) return 0;
+  warn_saturated(flagged);
   ask_save_distance();
+  return 1;
 }
 
 void build_NJ() {
@@ -335,11 +339,11 @@ void display_options() {
 }
 
 int make_NJ() {
-  distances_and_offer();
+  if (!distances_and_offer()) return 0;
   build_NJ();
   write_NJ();
   make_topo();
-  compute_distances();
+  if (compute_distances() == kDistancesInterrupted) return 0;
   save_detailed_tree();
   FirstTree = 0;
   NJTree = 0;
@@ -360,12 +364,12 @@ int run_job(int job) {
       VarType = 4;
       ask_distance();
       display_options();
-      distances_and_offer();
+      if (!distances_and_offer()) return 1;
       return search_for_ME();
     case 3:
       ask_distance();
       display_options();
-      distances_and_offer();
+      if (!distances_and_offer()) return 1;
       if (!variances_for_search_or_NJ(3)) return 0;
       return search_for_ME();
     case 4:
@@ -373,7 +377,7 @@ int run_job(int job) {
       ask_distance();
       ask_significance();
       display_options();
-      distances_and_offer();
+      if (!distances_and_offer()) return 1;
       // Declining rough variances here still gives the full covariance file.
       VarType = asks_rough(4, number_of_OTU) && kit::Ask(CovRough) ? 1 : 2;
       if (!save_covariance()) return 0;
@@ -381,7 +385,7 @@ int run_job(int job) {
     case 5:
       ask_distance();
       display_options();
-      distances_and_offer();
+      if (!distances_and_offer()) return 1;
       if (asks_rough(5, number_of_OTU) && kit::Ask(CovRough)) {
         VarType = 1;
         if (!save_covariance()) return 0;

@@ -236,7 +236,26 @@ Tn93Constants data_tn93_constants() {
                         static_cast<double>(base_count[2]), static_cast<double>(base_count[3]));
 }
 
-int fill_distances() {
+namespace {
+
+// Sets smaller than this many pair-sites are done in well under a second:
+// they show no progress and take no Esc.
+int64_t watch_from_pair_sites = 200000000;
+
+// Between rows of a large set: the share done on the status line and Esc.
+// False when the user chose to stop.
+bool row_done(int row, int n, bool watched) {
+  const int64_t rows = n - 1;
+  progress(Step::Distances, row + 1, rows);
+  if (!watched) return true;
+  write_at(12, 17, kWhite, kLightGray, " Distances: %5.1f%% computed. ",
+           100.0 * static_cast<double>(row + 1) / static_cast<double>(rows));
+  return !interrupt_asked();
+}
+
+// `shown`: per-row progress for the command line, and, when `watched`, the
+// share done on the screen and Esc.
+int fill_rows(bool shown, bool watched) {
   const int n = number_of_OTU;
   const int32_t sites = number_of_polysites;
   const double L = seq_length;
@@ -268,8 +287,21 @@ int fill_distances() {
       }
       d[i][j] = d[j][i] = dist;
     }
+    if (shown && i + 1 < n && !row_done(i, n, watched)) return kDistancesInterrupted;
   }
   return flagged;
+}
+
+}  // namespace
+
+int64_t watch_distances_from(int64_t pair_sites) {
+  const int64_t before = watch_from_pair_sites;
+  watch_from_pair_sites = pair_sites;
+  return before;
+}
+
+int fill_distances() {
+  return fill_rows(false, false);
 }
 
 int saturated_pairs() {
@@ -281,7 +313,12 @@ int saturated_pairs() {
 
 int compute_distances() {
   progress(Step::Distances, 0, 0);
-  int flagged = fill_distances();
+  const int64_t pairs = static_cast<int64_t>(number_of_OTU) * (number_of_OTU - 1) / 2;
+  const bool watched = pairs * number_of_polysites >= watch_from_pair_sites;
+  if (watched) lower_status_window();
+  int flagged = fill_rows(true, watched);
+  if (watched) write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+  if (flagged == kDistancesInterrupted) return flagged;
   if (flagged > 0)
     bottom_note(" " + std::to_string(flagged) + (flagged == 1 ? " pair" : " pairs") +
                 " saturated or without comparable sites: distance set to 1.0 ");

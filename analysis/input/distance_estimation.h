@@ -1,6 +1,8 @@
 // Pairwise distances from the stored sites under the chosen correction.
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/input/distance_corrections.h"
 
 namespace fen {
@@ -25,10 +27,16 @@ Tn93Constants data_tn93_constants();
 // undefined (saturated, or too large for single precision), gets the
 // distance 1.0 and a 1 in `saturated`; a note on the bottom line says that
 // there are such pairs. Returns how many there are.
+// A large set shows its share done and takes Esc between rows: when the
+// user stops, d is unfinished and kDistancesInterrupted is returned.
 int compute_distances();
+constexpr int kDistancesInterrupted = -1;
 
 // compute_distances without the screen.
 int fill_distances();
+// Sets of at least `pair_sites` (pairs times polymorphic sites) are watched.
+// Returns the threshold it replaces.
+int64_t watch_distances_from(int64_t pair_sites);
 
 // How many pairs i < j the last distances set to 1.0 (`saturated`).
 int saturated_pairs();

@@ -431,7 +431,7 @@ int look_for_dt_2() {
   lower_window();
   write_at(12, 17, kLightRed, kLightGray,
            "  Studying all trees with topological distance 2        ");
-  if (!OnlyMatrix) compute_distances();
+  if (!OnlyMatrix && compute_distances() == kDistancesInterrupted) return 2;
   for (int a = n; a <= 2 * n - 4; ++a) {
     write_at(12, 17, kLightRed, kLightGray,
              "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
@@ -454,7 +454,7 @@ int look_for_dt_4() {
   Total_done = 0;
   lower_window();
   write_at(12, 17, kLightRed, kLightGray, " Studying trees with dt = 4.         ");
-  if (!OnlyMatrix) compute_distances();
+  if (!OnlyMatrix && compute_distances() == kDistancesInterrupted) return 2;
   for (int i = 0; i <= n - 5; ++i)
     for (int j = i + 1; j <= n - 4; ++j) {
       progress(Step::Pass4, Total_done, Total);

@@ -52,8 +52,7 @@ int choose_start_tree() {
   if (read_ME() == 1 && kit::Ask(" Start with the last saved ME tree?")) return ripulitura();
   if (read_NJ() == 1 && kit::Ask(" Start with the saved NJ tree?")) return ripulitura();
   if (kit::Ask("Would you like to recompute NJ tree?")) {
-    make_NJ();
-    if (report_interrupted()) return 0;
+    if (!make_NJ() || report_interrupted()) return 0;
     return ripulitura();
   }
   return 0;
@@ -102,8 +101,8 @@ int ripulitura() {
   kill_the_witnesses();
   if (OnlyMatrix == 1)
     refill_distance();
-  else
-    compute_distances();
+  else if (compute_distances() == kDistancesInterrupted)
+    return 0;
   FirstTree = 1;
   write_ME();
   make_topo();
@@ -157,7 +156,7 @@ int last_ME() {
     return 0;
   }
   FirstTree = 1;
-  compute_distances();
+  if (compute_distances() == kDistancesInterrupted) return 0;
   make_topo();
   NJTree = 0;
   save_detailed_tree();

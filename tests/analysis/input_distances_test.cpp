@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
 #include "analysis/input/distance_estimation.h"
 #include "input_test_support.h"
+#include "platform/platform.h"
 
 namespace fen {
 namespace {
@@ -202,6 +206,47 @@ TEST(Distances, LongAlignmentsCountEverySite) {
   EXPECT_NEAR(d[0][2], 0.4773856, 1e-6);
   EXPECT_EQ(d[0][4], 1.0f);  // Q = 1
   EXPECT_EQ(saturated[0][4], 1);
+}
+
+std::vector<std::pair<int64_t, int64_t>> distance_rows;
+void record_rows(Step step, int64_t done, int64_t total) {
+  if (step == Step::Distances) distance_rows.push_back({done, total});
+}
+
+// Every row is told to the command line; a large set also takes Esc between
+// rows (yes: d unfinished and the caller told; no: the same d as without).
+// A small set never polls, so a scripted Esc stays for later.
+TEST(Distances, LargeSetsTellTheirRowsAndTakeEsc) {
+  const std::vector<std::string> five = {"AAAAAAAAAA", "AAAAAAAAAC", "AAAAAAAACC", "CCCCCCCCAA",
+                                         "ACACACACAC"};
+  put_sequences(five);
+  DataType = 2;
+  DistanceType = 3;
+  Const = 0.75f;
+  const int flagged = fill_distances();
+  const auto expected = d;
+  set_progress_sink(record_rows);
+  const int64_t threshold = watch_distances_from(0);
+
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  distance_rows.clear();
+  EXPECT_EQ(compute_distances(), kDistancesInterrupted);
+  EXPECT_EQ(distance_rows, (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {1, 4}}));
+
+  ASSERT_TRUE(plat::init_script("!Esc n"));
+  distance_rows.clear();
+  EXPECT_EQ(compute_distances(), flagged);
+  EXPECT_FALSE(plat::key_waiting());
+  EXPECT_EQ(d, expected);
+  EXPECT_EQ(distance_rows,
+            (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+  watch_distances_from(threshold);
+  ASSERT_TRUE(plat::init_script("!Esc y"));
+  EXPECT_EQ(compute_distances(), flagged);
+  EXPECT_TRUE(plat::key_waiting());
+  set_progress_sink(nullptr);
+  ASSERT_TRUE(plat::init_script(""));
 }
 
 }  // namespace
