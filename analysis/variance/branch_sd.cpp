@@ -10,6 +10,7 @@
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/covariance.h"
 #include "analysis/variance/pair_sites.h"
+#include "analysis/variance/site_variance.h"
 #include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
@@ -162,6 +163,31 @@ int branch_not_estimable(int b) {
   return 0;
 }
 
+namespace {
+
+// Le in pair order as the pairwise path sums it, Sd from the sites at once.
+// 0 when the sites need the pairwise covariances.
+int site_path_for_large_tree(const PairSites& sites, const std::vector<std::vector<float>>& c,
+                             std::vector<char>& unknown) {
+  const int branches = static_cast<int>(c.size());
+  std::vector<double> var;
+  if (!site_variances(c, var, unknown)) {
+    unknown.assign(static_cast<size_t>(branches), 0);
+    return 0;
+  }
+  for (int a = 0; a < sites.pairs(); ++a) {
+    const float dij = d[sites.first(a)][sites.second(a)];
+    for (int k = 0; k < branches; ++k) Le[k] = Le[k] + c[k][a] * dij;
+  }
+  for (int m = 0; m < branches; ++m)
+    Sd[m] = unknown[m] || !std::isfinite(var[m]) || var[m] < 0.0
+                ? 0.0f
+                : static_cast<float>(std::sqrt(var[m]));
+  return 1;
+}
+
+}  // namespace
+
 int l_and_sdl_for_large_tree() {
   const int n = number_of_OTU;
   const int branches = 2 * n - 3;
@@ -180,6 +206,7 @@ int l_and_sdl_for_large_tree() {
       c[m][a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
     }
   std::vector<char> unknown(static_cast<size_t>(branches), 0);
+  if (site_path_for_large_tree(sites, c, unknown)) return 1;
 
   const float M = static_cast<float>(n * (n - 1)) * 0.5f;
   const float total = 0.5f * M * (M + 1.0f);
