@@ -166,14 +166,15 @@ int branch_not_estimable(int b) {
 namespace {
 
 // Le in pair order as the pairwise path sums it, Sd from the sites at once.
-// 0 when the sites need the pairwise covariances.
+// 0 when the sites need the pairwise covariances, 2 interrupted.
 int site_path_for_large_tree(const PairSites& sites, const std::vector<std::vector<float>>& c,
                              std::vector<char>& unknown) {
   const int branches = static_cast<int>(c.size());
   std::vector<double> var;
-  if (!site_variances(c, var, unknown)) {
+  const int got = site_variances(c, var, unknown, [] { return interrupt_asked() != 0; });
+  if (got != 1) {
     unknown.assign(static_cast<size_t>(branches), 0);
-    return 0;
+    return got;
   }
   for (int a = 0; a < sites.pairs(); ++a) {
     const float dij = d[sites.first(a)][sites.second(a)];
@@ -206,7 +207,7 @@ int l_and_sdl_for_large_tree() {
       c[m][a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
     }
   std::vector<char> unknown(static_cast<size_t>(branches), 0);
-  if (site_path_for_large_tree(sites, c, unknown)) return 1;
+  if (const int got = site_path_for_large_tree(sites, c, unknown)) return got;
 
   const float M = static_cast<float>(n * (n - 1)) * 0.5f;
   const float total = 0.5f * M * (M + 1.0f);

@@ -35,7 +35,7 @@ int kind_masks(const PairMask& m, int kinds, std::vector<uint64_t> (&out)[3]) {
 }  // namespace
 
 int site_variances(const std::vector<std::vector<float>>& c, std::vector<double>& var,
-                   std::vector<char>& unknown) {
+                   std::vector<char>& unknown, const std::function<bool()>& stop) {
   const int n = number_of_OTU;
   const int combos = static_cast<int>(c.size());
   const int sites = number_of_polysites;
@@ -58,6 +58,7 @@ int site_variances(const std::vector<std::vector<float>>& c, std::vector<double>
       bool used = false;
       for (int k = 0; k < combos && !used; ++k) used = c[k][a] != 0.0f;
       if (!used) continue;
+      if (stop && stop()) return 2;
       pair_mask(i, j, m);
       if (m.skipped != 0) return 0;
       kind_masks(m, kinds, bits);

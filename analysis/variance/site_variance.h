@@ -6,6 +6,7 @@
 // which needs no covariance of any two pairs.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace fen {
@@ -13,9 +14,10 @@ namespace fen {
 // c[k] holds combination k's coefficient of every pair, pairs in pair order
 // (i < j, i outer). var[k] gets c'Vc; unknown[k] is 1 where the combination
 // puts weight on a pair without a finite variance (var[k] 0 then).
-// Returns 1 done, 0 the sites do not allow it (some pair skips a site):
-// the caller then uses the pairwise covariances.
+// `stop` is asked between pairs. Returns 1 done, 2 stopped (var unfinished),
+// 0 the sites do not allow it (some pair skips a site): the caller then
+// uses the pairwise covariances.
 int site_variances(const std::vector<std::vector<float>>& c, std::vector<double>& var,
-                   std::vector<char>& unknown);
+                   std::vector<char>& unknown, const std::function<bool()>& stop = {});
 
 }  // namespace fen
