@@ -366,6 +366,7 @@ int batch_main(int argc, char** argv) {
   if (o.seed) seed = static_cast<int16_t>(-o.seed);
   plat::set_thread_count(o.threads);
   KeepReports = o.keep_reports;
+  ForcedVarType = static_cast<int16_t>(o.variances);
   OnlyNJ = run.matrix && o.job == 1;
   kit::set_answers(&kAnswers);
   watch = Watch{};

@@ -25,6 +25,7 @@
 namespace fen {
 
 bool KeepReports = false;
+int16_t ForcedVarType = 0;
 bool OnlyNJ = false;
 
 namespace {
@@ -72,20 +73,25 @@ std::string shown_path(const std::string& path, std::size_t width) {
   return up;
 }
 
-// Full covariance file up to 30 OTUs, beyond that rough variances or none.
+// The variances a job works with: the command line's choice when it made
+// one, else the job's own rule. Jobs 1 and 3: the full covariance file up to
+// 30 OTUs, beyond that rough variances or on-demand covariances; job 4:
+// declining rough variances still gives the full file; job 5: rough or on
+// demand.
+int16_t variances_of_job(int job) {
+  if (ForcedVarType) return ForcedVarType;
+  const bool asked = asks_rough(job, number_of_OTU);
+  if (job == 4) return asked && kit::Ask(CovRough) ? 1 : 2;
+  if (job == 5) return asked && kit::Ask(CovRough) ? 1 : 3;
+  if (!asked) return 2;
+  return kit::Ask(CovRough) ? 1 : 3;
+}
+
 // 0 when the scratch file could not be written (the warning has been shown):
 // the job ends there rather than work on standard errors it cannot have.
-int variances_for_search_or_NJ(int job) {
-  if (!asks_rough(job, number_of_OTU)) {
-    VarType = 2;
-    return save_covariance();
-  }
-  if (kit::Ask(CovRough)) {
-    VarType = 1;
-    return save_covariance();
-  }
-  VarType = 3;
-  return 1;
+int variances_for_job(int job) {
+  VarType = variances_of_job(job);
+  return save_covariance();
 }
 
 // A tree on distances set to 1.0 looks resolved where the data say
@@ -357,7 +363,7 @@ int run_job(int job) {
     case 1:
       ask_distance();
       display_options();
-      if (!variances_for_search_or_NJ(1)) return 0;
+      if (!variances_for_job(1)) return 0;
       make_NJ();
       return 1;
     case 2:
@@ -370,7 +376,7 @@ int run_job(int job) {
       ask_distance();
       display_options();
       if (!distances_and_offer()) return 1;
-      if (!variances_for_search_or_NJ(3)) return 0;
+      if (!variances_for_job(3)) return 0;
       return search_for_ME();
     case 4:
       ask_saving();
@@ -378,20 +384,13 @@ int run_job(int job) {
       ask_significance();
       display_options();
       if (!distances_and_offer()) return 1;
-      // Declining rough variances here still gives the full covariance file.
-      VarType = asks_rough(4, number_of_OTU) && kit::Ask(CovRough) ? 1 : 2;
-      if (!save_covariance()) return 0;
+      if (!variances_for_job(4)) return 0;
       return search_for_ME();
     case 5:
       ask_distance();
       display_options();
       if (!distances_and_offer()) return 1;
-      if (asks_rough(5, number_of_OTU) && kit::Ask(CovRough)) {
-        VarType = 1;
-        if (!save_covariance()) return 0;
-      } else {
-        VarType = 3;
-      }
+      if (!variances_for_job(5)) return 0;
       return last_ME();
     default:
       return 0;

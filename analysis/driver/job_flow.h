@@ -3,6 +3,8 @@
 // distance matrix.
 #pragma once
 
+#include <cstdint>
+
 namespace fen {
 
 // wildcard: the picker's masks ("*.DIS;*.dist"). 1 a file was chosen (and,
@@ -25,6 +27,9 @@ int fenlak();
 // Set before fenlak() by the command-line form: earlier reports are kept
 // and numbered after; a matrix gives its NJ report only.
 extern bool KeepReports;
+// The command line's --variances: 1 rough, 2 the full covariance file, 3 on
+// demand; 0 the jobs' own rules and questions.
+extern int16_t ForcedVarType;
 extern bool OnlyNJ;
 // Steps of the last fenlak() that could not be done (a file not read, a
 // job that ended without its result).

@@ -107,6 +107,12 @@ mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SE
   fenlak -q -j last-me CYTB12.SET >out.tsv 2>err.txt) || fail "last_me: the command-line runs failed"
 same_folders "$s" "$c" last_me
 
+# --variances overrides the job's own rule: rough variances for 12 OTUs,
+# which the dialogs give only from 31 on.
+v="$WORK/variances" && mkdir -p "$v" && cp "$EXAMPLES/CYTB12.SET" "$v/"
+(cd "$v" && fenlak -q --variances=rough CYTB12.SET >/dev/null) || fail "variances: the run failed"
+grep -q "Roughly" "$v/CYTB120000.tre" || fail "variances: --variances=rough gave no rough levels"
+
 # --keep-reports numbers the new reports after the old ones.
 k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
 (cd "$k" && fenlak -q CYTB12.SET >/dev/null && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET >/dev/null) ||
