@@ -19,8 +19,8 @@ struct Named {
   int value;
 };
 
-constexpr Named kJobs[] = {
-    {"nj", 1}, {"search", 2}, {"search-se", 3}, {"alternatives", 4}, {"last-me", 5}};
+constexpr Named kJobs[] = {{"nj", 1},           {"search", 2},  {"search-se", 3},
+                           {"alternatives", 4}, {"last-me", 5}, {"support", 6}};
 constexpr Named kCorrections[] = {{"p", 1},         {"poisson", 2}, {"jc", 3},
                                   {"k2p", 4},       {"gamma", 5},   {"jc-gamma", 6},
                                   {"k2p-gamma", 7}, {"tn93", 8},    {"tn93-gamma", 9}};
@@ -36,6 +36,8 @@ constexpr double kLevels[] = {0.80, 0.90, 0.95, 0.99};
 constexpr double kScales[] = {0.1, 0.2,  0.3, 0.4, 0.5, 0.6, 0.7, 0.75, 0.8, 0.85,
                               0.9, 0.95, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 15.0};
 constexpr long kReplications[] = {0, 500, 1000, 5000, 10000, 50000, 100000, 500000, 1000000};
+constexpr long kSupportReplications[] = {100, 500, 1000, 5000, 10000};
+constexpr Named kPerReplication[] = {{"nj", 1}};
 
 const char kUsage[] =
     "Usage: fenlak                      the analysis on the screen (menus)\n"
@@ -45,7 +47,8 @@ const char kUsage[] =
     "into a site file beside it) or a distance matrix (.DIS, or a PHYLIP matrix).\n"
     "Every file is written beside FILE, as the screen's run writes it.\n"
     "\n"
-    "  -j, --job=JOB            nj (default), search, search-se, alternatives, last-me;\n"
+    "  -j, --job=JOB            nj (default), search, search-se, alternatives, last-me,\n"
+    "                           support (bootstrap support of the last saved ME tree);\n"
     "                           a matrix takes nj (the NJ report) or search\n"
     "  -c, --correction=C       p, poisson, jc, k2p, gamma, and for nucleotides\n"
     "                           jc-gamma, k2p-gamma, tn93, tn93-gamma (default: jc\n"
@@ -58,7 +61,9 @@ const char kUsage[] =
     "      --save=S             candidates (default) or all (job alternatives)\n"
     "      --strategy=S         both (default), neighbourhoods or bootstrap\n"
     "      --replications=N     bootstrap trees per round: 0, 500, 1000 (default),\n"
-    "                           5000, 10000, 50000, 100000, 500000, 1000000\n"
+    "                           5000, 10000, 50000, 100000, 500000, 1000000; for\n"
+    "                           job support 100, 500, 1000 (default), 5000, 10000\n"
+    "      --per-replication=T  job support: the tree of each replication, nj\n"
     "      --scale=F            bootstrap scaling: 0.1 (default) ... 15 as the menu offers\n"
     "      --seed=N             seed of the bootstrap generator, 1..32767\n"
     "      --start=S            saved-me, saved-nj or new (default: the first that exists)\n"
@@ -130,6 +135,7 @@ enum Long {
   kSaveMatrixOpt,
   kKeepReportsOpt,
   kThreadsOpt,
+  kPerReplicationOpt,
   kHelpOpt,
   kVersionOpt,
 };
@@ -152,6 +158,7 @@ const option kOptions[] = {
     {"save-matrix", no_argument, nullptr, kSaveMatrixOpt},
     {"keep-reports", no_argument, nullptr, kKeepReportsOpt},
     {"threads", required_argument, nullptr, kThreadsOpt},
+    {"per-replication", required_argument, nullptr, kPerReplicationOpt},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -196,9 +203,12 @@ bool take(int c, const char* arg, BatchOptions& o, std::string& error) {
         return bad("scale", "0.1 ... 0.95 in the menu's steps, 1, 2, 4, 6, 8, 10 or 15");
       return true;
     case kReplicationsOpt:
-      if (!parse_long(arg, n) || !(o.replications = item_of(kReplications, static_cast<double>(n))))
-        return bad("replications", "0, 500, 1000, 5000, 10000, 50000, 100000, 500000 or 1000000");
+      // Which values apply depends on the job, which may come later.
+      o.replications_text = arg;
       return true;
+    case kPerReplicationOpt:
+      return by_name(kPerReplication, arg, o.per_replication) ||
+             bad("per-replication", names_of(kPerReplication));
     case kSeedOpt:
       if (!parse_long(arg, n) || n < 1 || n > 32767) return bad("seed", "1 ... 32767");
       o.seed = static_cast<int>(n);
@@ -219,6 +229,24 @@ bool take(int c, const char* arg, BatchOptions& o, std::string& error) {
     default:
       return false;
   }
+}
+
+// --replications against the values the job's menu offers.
+bool take_replications(BatchOptions& o, std::string& error) {
+  const char* arg = o.replications_text.c_str();
+  long n = 0;
+  const bool number = parse_long(arg, n);
+  if (o.job == 6) {
+    if (number && (o.support_replications = item_of(kSupportReplications, static_cast<double>(n))))
+      return true;
+    error = std::string("--replications=") + arg +
+            ": expected 100, 500, 1000, 5000 or 10000 (job support)";
+    return false;
+  }
+  if (number && (o.replications = item_of(kReplications, static_cast<double>(n)))) return true;
+  error = std::string("--replications=") + arg +
+          ": expected 0, 500, 1000, 5000, 10000, 50000, 100000, 500000 or 1000000";
+  return false;
 }
 
 }  // namespace
@@ -266,6 +294,7 @@ BatchParse parse_batch_options(int argc, char** argv, BatchOptions& o, std::stri
       return BatchParse::UsageError;
     }
   }
+  if (!o.replications_text.empty() && !take_replications(o, error)) return BatchParse::UsageError;
   if (help) return BatchParse::Help;
   if (version) return BatchParse::Version;
   if (optind >= argc) {

@@ -10,19 +10,22 @@ namespace fen {
 // run decides (the data's kind, the files that exist, the job's thresholds).
 struct BatchOptions {
   std::string file;
-  int job = 1;           // 1..5 as the job menu
-  int correction = 0;    // item of the correction menu; 0: by the kind of data
-  float gamma = 0.0f;    // 0: not given
-  int data_type = 0;     // 2 nucleotides, 1 proteins, 0 by content
-  int gaps = 1;          // 1 complete deletion, 2 pairwise
-  int variances = 0;     // 1 rough, 2 full, 3 on demand, 0 the job's own rule
-  int significance = 0;  // item of the significance menu; 0: the default 95 %
-  int save = 2;          // 1 every topology, 2 possible candidates
-  int strategy = 0;      // 1 neighbourhoods, 2 both, 3 bootstrap; 0 the default
-  int scale = 0;         // item of the scaling menu; 0: the default
-  int replications = 0;  // item of the replications menu; 0: the default
-  int seed = 0;          // 1..32767; 0 the program's own
-  int start = 0;         // 1 saved ME, 2 saved NJ, 3 new; 0 the first that exists
+  int job = 1;                    // 1..6 as the job menu
+  int correction = 0;             // item of the correction menu; 0: by the kind of data
+  float gamma = 0.0f;             // 0: not given
+  int data_type = 0;              // 2 nucleotides, 1 proteins, 0 by content
+  int gaps = 1;                   // 1 complete deletion, 2 pairwise
+  int variances = 0;              // 1 rough, 2 full, 3 on demand, 0 the job's own rule
+  int significance = 0;           // item of the significance menu; 0: the default 95 %
+  int save = 2;                   // 1 every topology, 2 possible candidates
+  int strategy = 0;               // 1 neighbourhoods, 2 both, 3 bootstrap; 0 the default
+  int scale = 0;                  // item of the scaling menu; 0: the default
+  int replications = 0;           // item of the replications menu; 0: the default
+  int support_replications = 0;   // item of the support job's menu; 0: the default
+  std::string replications_text;  // as given; checked against the job
+  int per_replication = 1;        // the support job's tree of a replication: 1 NJ
+  int seed = 0;                   // 1..32767; 0 the program's own
+  int start = 0;                  // 1 saved ME, 2 saved NJ, 3 new; 0 the first that exists
   bool save_matrix = false;
   bool keep_reports = false;
   int threads = 0;  // 0 every core

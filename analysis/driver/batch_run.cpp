@@ -13,6 +13,7 @@
 #include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/progress.h"
+#include "analysis/search/bootstrap_support.h"
 #include "analysis/trees/report_summary.h"
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
@@ -23,7 +24,7 @@ namespace fen {
 namespace {
 
 constexpr char kVersion[] = "fenlak (VORNEX) 0.1\n";
-constexpr int kQuitItem = 6;
+constexpr int kQuitItem = 7;
 
 struct Run {
   BatchOptions opt;
@@ -235,6 +236,7 @@ int menu_answer(const kit::MEN* m) {
   if (m == &Sign) return o.significance ? o.significance : 3;
   if (m == &BootsScale) return o.scale ? o.scale : 1;
   if (m == &RepNum) return o.replications ? o.replications : 3;
+  if (m == &SupportReps) return o.support_replications ? o.support_replications : 3;
   complain(std::string("unexpected menu: ") + trimmed(m->title ? m->title : "?"));
   run.failed = true;
   return 0;
@@ -365,6 +367,7 @@ int batch_main(int argc, char** argv) {
   plat::catch_interrupts();
   if (o.seed) seed = static_cast<int16_t>(-o.seed);
   plat::set_thread_count(o.threads);
+  SupportSeed = o.seed;
   KeepReports = o.keep_reports;
   ForcedVarType = static_cast<int16_t>(o.variances);
   OnlyNJ = run.matrix && o.job == 1;

@@ -15,6 +15,7 @@
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/input/site_reader.h"
 #include "analysis/search/adopted_trees.h"
+#include "analysis/search/bootstrap_support.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/tree_report.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ constexpr char kMatrixMasks[] = "*.DIS;*.dist;*.dst;*.mat;*.phy";
 constexpr char kDeleteReports[] = " Deleting all TRE-files for this set.  OK?";
 
 int failures = 0;
+constexpr int kLastJob = 6;  // the item after it is Quit
 
 constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
 constexpr char kBanner[] =
@@ -213,7 +215,7 @@ int sequence_path() {
   allocate();
   for (;;) {
     JobType = static_cast<int16_t>(kit::Menu(&Job));
-    if (JobType < 1 || JobType > 5) break;
+    if (JobType < 1 || JobType > kLastJob) break;
     if (!run_job(JobType)) ++failures;
   }
   T2 = static_cast<int32_t>(plat::now());
@@ -392,6 +394,18 @@ int run_job(int job) {
       if (!distances_and_offer()) return 1;
       if (!variances_for_job(5)) return 0;
       return last_ME();
+    case 6:
+      ask_distance();
+      display_options();
+      distances_and_offer();
+      if (asks_rough(6, number_of_OTU) && kit::Ask(CovRough)) {
+        VarType = 1;
+        if (!save_covariance()) return 0;
+      } else {
+        VarType = 3;
+      }
+      support_replications = support_replications_of(kit::Menu(&SupportReps));
+      return support_for_last_ME();
     default:
       return 0;
   }

@@ -23,7 +23,7 @@ kit::MEN Job = {3,
                  " Search for ME tree (\aSlower, computing s.e.'s of branch lengths) ",
                  " Search for ME tree AND \aAlternative trees ",
                  " \aCalculate standard errors of branch lengths for the last ME tree ",
-                 " Q\aUit the program ", nullptr},
+                 " \aBootstrap support for the last ME tree ", " Q\aUit the program ", nullptr},
                 1};
 
 kit::MEN WhatSave = {6,
@@ -93,6 +93,13 @@ kit::MEN RepNum = {15,
                     "    10,000", "    50,000", "   100,000", "   500,000", " 1,000,000", nullptr},
                    1};
 
+kit::MEN SupportReps = {15,
+                        8,
+                        3,
+                        " Bootstrap replications for the support: ",
+                        {"    100", "    500", "  1,000", "  5,000", " 10,000", nullptr},
+                        1};
+
 kit::MEN BootsScale = {15,
                        1,
                        13,
@@ -126,6 +133,8 @@ constexpr float kScale[] = {1.0f,  0.1f, 0.2f,  0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.
                             0.85f, 0.9f, 0.95f, 1.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 15.0f};
 constexpr int32_t kReplications[] = {1000,  0,     500,    1000,   5000,
                                      10000, 50000, 100000, 500000, 1000000};
+
+constexpr int32_t kSupportReplications[] = {1000, 100, 500, 1000, 5000, 10000};
 
 template <typename V, std::size_t N>
 V pick(const V (&table)[N], int item) {
@@ -162,6 +171,9 @@ float scale_of(int item) {
 }
 int32_t replications_of(int item) {
   return pick(kReplications, item);
+}
+int32_t support_replications_of(int item) {
+  return pick(kSupportReplications, item);
 }
 
 int parse_gamma(const char* text, float& a) {
@@ -247,6 +259,7 @@ int asks_rough(int job, int n) {
     case 4:
       return n > 40;
     case 5:
+    case 6:
       return n >= 30;
     default:
       return 0;

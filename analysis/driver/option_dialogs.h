@@ -18,6 +18,7 @@ extern kit::MEN Strategy;
 extern kit::MEN Sign;
 extern kit::MEN RepNum;
 extern kit::MEN BootsScale;
+extern kit::MEN SupportReps;
 
 // Each returns the menu's result (0 for Escape or when no menu was needed)
 // and sets the option variables; Escape gives the default.
@@ -36,13 +37,14 @@ std::string correction_text();
 float significance_of(int item);
 float scale_of(int item);
 int32_t replications_of(int item);
+int32_t support_replications_of(int item);  // items of SupportReps
 
 // A typed gamma parameter: a positive finite number, blanks around it
 // allowed. 1 and the value in `a`, or 0.
 int parse_gamma(const char* text, float& a);
 
 // Whether a job asks CovRough for n OTUs: jobs 1 and 3 from 31 OTUs on,
-// job 4 from 41, job 5 from 30; job 2 never (it has no standard errors).
+// job 4 from 41, jobs 5 and 6 from 30; job 2 never (it has no standard errors).
 int asks_rough(int job, int n);
 
 }  // namespace fen

@@ -156,10 +156,11 @@ PairCounts count_pair(Kinds kinds, const CodedSites& k, int i, int j, int32_t si
   }
 }
 
-// The corrected distance, or NaN when the correction is undefined.
-double corrected(const PairCounts& k, double comparable, const Tn93Constants& g) {
+// The corrected distance under `type`, or NaN when the correction is undefined.
+double corrected(int type, float b, float a, const PairCounts& k, double comparable,
+                 const Tn93Constants& g) {
   double x[3] = {0.0, 0.0, 0.0};
-  switch (kinds_of(DistanceType)) {
+  switch (kinds_of(type)) {
     case kClasses:
       // Counts kept in double precision, as the proportions are formed.
       x[0] = k.transitions / comparable;
@@ -172,14 +173,46 @@ double corrected(const PairCounts& k, double comparable, const Tn93Constants& g)
       break;
     default:
       // The older single-proportion corrections store p as a float first.
-      x[0] = DistanceType <= 5 ? static_cast<float>(k.differences / comparable)
-                               : k.differences / comparable;
+      x[0] =
+          type <= 5 ? static_cast<float>(k.differences / comparable) : k.differences / comparable;
       break;
   }
   // An unknown type gives the proportion, as type 1 does.
-  const int type = DistanceType >= 1 && DistanceType <= kLastCorrection ? DistanceType : 1;
-  const Corrected c = correct(type, x, Const, Gamma, g);
+  if (type < 1 || type > kLastCorrection) type = 1;
+  const Corrected c = correct(type, x, b, a, g);
   return c.defined ? c.d : std::nan("");
+}
+
+double corrected(const PairCounts& k, double comparable, const Tn93Constants& g) {
+  return corrected(DistanceType, Const, Gamma, k, comparable, g);
+}
+
+// A pair's counts over the drawn sites, each counted as often as drawn.
+PairCounts weighted_pair(const SampleSites& in, const std::vector<int32_t>& drawn,
+                         const std::vector<int32_t>& weight, int i, int j) {
+  const bool classes = kinds_of(in.type) != kDifferences;
+  const std::size_t row_i = static_cast<std::size_t>(i) * static_cast<std::size_t>(in.sites);
+  const std::size_t row_j = static_cast<std::size_t>(j) * static_cast<std::size_t>(in.sites);
+  PairCounts p;
+  for (const int32_t s : drawn) {
+    const int32_t w = weight[static_cast<std::size_t>(s)];
+    const uint8_t x = in.code[row_i + static_cast<std::size_t>(s)];
+    const uint8_t y = in.code[row_j + static_cast<std::size_t>(s)];
+    if (x == 0 || y == 0) {
+      p.skipped += w;
+      continue;
+    }
+    if (x == y) continue;
+    p.differences += w;
+    if (!classes) continue;
+    const uint8_t cx = in.cls[row_i + static_cast<std::size_t>(s)];
+    if (cx != 0 && cx == in.cls[row_j + static_cast<std::size_t>(s)]) {
+      p.transitions += w;
+      if (cx == 1) p.purine_transitions += w;
+    }
+  }
+  p.transversions = p.differences - p.transitions;
+  return p;
 }
 
 }  // namespace
@@ -309,6 +342,39 @@ int saturated_pairs() {
   for (std::size_t i = 0; i < saturated.size(); ++i)
     for (std::size_t j = i + 1; j < saturated[i].size(); ++j) count += saturated[i][j] != 0;
   return count;
+}
+
+SampleSites sample_sites() {
+  SampleSites in;
+  in.n = number_of_OTU;
+  in.sites = number_of_polysites;
+  in.type = DistanceType;
+  in.Const = Const;
+  in.Gamma = Gamma;
+  in.g = data_tn93_constants();
+  CodedSites coded = code_sites(in.n, in.sites, kinds_of(in.type) != kDifferences);
+  in.code = std::move(coded.code);
+  in.cls = std::move(coded.cls);
+  return in;
+}
+
+void weighted_distances(const SampleSites& in, const std::vector<int32_t>& weight, int32_t draws,
+                        FMatrix& out) {
+  std::vector<int32_t> drawn;
+  for (int32_t s = 0; s < in.sites; ++s)
+    if (weight[static_cast<std::size_t>(s)] > 0) drawn.push_back(s);
+  for (int i = 0; i < in.n; ++i) {
+    out[i][i] = 0.0f;
+    for (int j = i + 1; j < in.n; ++j) {
+      const PairCounts k = weighted_pair(in, drawn, weight, i, j);
+      const double comparable = static_cast<double>(draws) - k.skipped;
+      const double v =
+          comparable > 0 ? corrected(in.type, in.Const, in.Gamma, k, comparable, in.g) : NAN;
+      float dist = static_cast<float>(v);
+      if (!std::isfinite(dist)) dist = 1.0f;
+      out[i][j] = out[j][i] = dist;
+    }
+  }
 }
 
 int compute_distances() {

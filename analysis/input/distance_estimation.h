@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "analysis/driver/analysis_state.h"
 #include "analysis/input/distance_corrections.h"
 
 namespace fen {
@@ -40,5 +42,24 @@ int64_t watch_distances_from(int64_t pair_sites);
 
 // How many pairs i < j the last distances set to 1.0 (`saturated`).
 int saturated_pairs();
+
+// The stored sites coded once, with the options of the moment, for the
+// distances of many resamples; read by any thread.
+struct SampleSites {
+  int n = 0;
+  int32_t sites = 0;
+  int16_t type = 1;
+  float Const = 1.0f;
+  float Gamma = 1.0f;
+  Tn93Constants g;
+  std::vector<uint8_t> code, cls;  // OTU-major, 0 for an ambiguous character
+};
+SampleSites sample_sites();
+
+// The distances of a resample in which stored site s was drawn weight[s]
+// times among `draws` draws (constant sites make up the rest), as
+// fill_distances computes them; undefined ones are 1.0. Touches no global.
+void weighted_distances(const SampleSites& in, const std::vector<int32_t>& weight, int32_t draws,
+                        FMatrix& out);
 
 }  // namespace fen

@@ -28,9 +28,7 @@ namespace fen {
 namespace {
 
 // The generator's own state; it lives for the whole run.
-int32_t ix1, ix2, ix3;
-double r[98];
-int16_t iff = 0;
+Ran1State gen;
 
 constexpr int32_t M1 = 259200, IA1 = 7141, IC1 = 54773;
 constexpr int32_t M2 = 134456, IA2 = 8121, IC2 = 28411;
@@ -205,32 +203,40 @@ void draw_sites(std::vector<int32_t>& marks) {
 
 }  // namespace
 
-double ran1(int16_t* idum) {
-  if (*idum < 0 || iff == 0) {
-    iff = 1;
-    ix1 = (IC1 - *idum) % M1;
-    ix1 = (IA1 * ix1 + IC1) % M1;
-    ix2 = ix1 % M2;
-    ix1 = (IA1 * ix1 + IC1) % M1;
-    ix3 = ix1 % M3;
+double ran1(Ran1State& g, int32_t* idum) {
+  if (*idum < 0 || g.iff == 0) {
+    g.iff = 1;
+    g.ix1 = (IC1 - *idum) % M1;
+    g.ix1 = (IA1 * g.ix1 + IC1) % M1;
+    g.ix2 = g.ix1 % M2;
+    g.ix1 = (IA1 * g.ix1 + IC1) % M1;
+    g.ix3 = g.ix1 % M3;
     for (int j = 1; j <= 97; ++j) {
-      ix1 = (IA1 * ix1 + IC1) % M1;
-      ix2 = (IA2 * ix2 + IC2) % M2;
-      r[j] = (ix1 + ix2 * RM2) * RM1;
+      g.ix1 = (IA1 * g.ix1 + IC1) % M1;
+      g.ix2 = (IA2 * g.ix2 + IC2) % M2;
+      g.r[j] = (g.ix1 + g.ix2 * RM2) * RM1;
     }
     *idum = 1;
   }
-  ix1 = (IA1 * ix1 + IC1) % M1;
-  ix2 = (IA2 * ix2 + IC2) % M2;
-  ix3 = (IA3 * ix3 + IC3) % M3;
-  const int32_t j = 1 + (97 * ix3) / M3;
-  if (j > 97 || j < 1) {
+  g.ix1 = (IA1 * g.ix1 + IC1) % M1;
+  g.ix2 = (IA2 * g.ix2 + IC2) % M2;
+  g.ix3 = (IA3 * g.ix3 + IC3) % M3;
+  const int32_t j = 1 + (97 * g.ix3) / M3;
+  if (j > 97 || j < 1) return -1.0;
+  const double temp = g.r[j];
+  g.r[j] = (g.ix1 + g.ix2 * RM2) * RM1;
+  return temp;
+}
+
+double ran1(int16_t* idum) {
+  int32_t id = *idum;
+  const double v = ran1(gen, &id);
+  *idum = static_cast<int16_t>(id);
+  if (v < 0.0) {
     write_at(1, 24, kWhite, kBlack, "Error in random!");
     return 0.0;
   }
-  const double temp = r[j];
-  r[j] = (ix1 + ix2 * RM2) * RM1;
-  return temp;
+  return v;
 }
 
 int rand_new(int range) {
@@ -256,29 +262,16 @@ namespace {
 
 // Everything the generator's next values depend on.
 struct GeneratorState {
-  int32_t ix1 = 0, ix2 = 0, ix3 = 0;
-  double r[98] = {};
-  int16_t iff = 0;
+  Ran1State g;
   int16_t seed = 0;
 };
 
 GeneratorState saved_generator() {
-  GeneratorState g;
-  g.ix1 = ix1;
-  g.ix2 = ix2;
-  g.ix3 = ix3;
-  std::copy(std::begin(r), std::end(r), std::begin(g.r));
-  g.iff = iff;
-  g.seed = seed;
-  return g;
+  return {gen, seed};
 }
 
 void restore_generator(const GeneratorState& g) {
-  ix1 = g.ix1;
-  ix2 = g.ix2;
-  ix3 = g.ix3;
-  std::copy(std::begin(g.r), std::end(g.r), std::begin(r));
-  iff = g.iff;
+  gen = g.g;
   seed = g.seed;
 }
 

@@ -12,6 +12,13 @@ int look_for_tree();
 void bootstrap_distances();
 // Uniform in [0, 1): three congruential generators with a shuffle table.
 double ran1(int16_t* idum);
+// The same generator with its state in the caller's hands (one per thread).
+struct Ran1State {
+  int32_t ix1 = 0, ix2 = 0, ix3 = 0;
+  double r[98] = {};
+  int16_t iff = 0;
+};
+double ran1(Ran1State& g, int32_t* idum);
 // range * ran1(&seed) truncated.
 int rand_new(int range);
 

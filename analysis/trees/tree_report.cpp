@@ -23,6 +23,8 @@
 
 namespace fen {
 
+void (*report_written)(const std::string& path) = nullptr;
+
 namespace {
 
 constexpr char kPlusMinus = '\xF1';
@@ -357,6 +359,7 @@ int save_detailed_tree() {
     if (write_text_file(name, report_text())) {
       written = 1;
       write_companions(name, serial);
+      if (report_written) report_written(name);
     } else {
       warn_not_written("tree report", name);
     }

@@ -17,6 +17,10 @@ int save_detailed_tree();
 // 1 when the user interrupted the last save_detailed_tree (nothing written).
 int report_interrupted();
 
+// Called by save_detailed_tree with the report's path once it is written,
+// while Le and Sd still hold its branches (null: nobody listens).
+extern void (*report_written)(const std::string& path);
+
 // Parent links of the report's drawing into with_whom. 1 done, 0 when
 // branch does not describe a tree.
 int fix_with_whom();

@@ -19,11 +19,12 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
     const kit::MEN* m;
     int x, y, cur, count;
   };
-  const Rec recs[] = {{&Job, 3, 6, 2, 6},           {&WhatSave, 6, 6, 2, 2},
+  const Rec recs[] = {{&Job, 3, 6, 2, 7},           {&WhatSave, 6, 6, 2, 2},
                       {&DataTypes, 6, 6, 2, 2},     {&SiteExclusion, 3, 8, 1, 2},
                       {&Type, 15, 8, 3, 5},         {&Strategy, 3, 8, 2, 3},
                       {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},
-                      {&BootsScale, 15, 1, 13, 19}, {&NucleotideType, 15, 8, 3, 9}};
+                      {&BootsScale, 15, 1, 13, 19}, {&NucleotideType, 15, 8, 3, 9},
+                      {&SupportReps, 15, 8, 3, 5}};
   for (const auto& r : recs) {
     EXPECT_EQ(r.m->x, r.x) << r.m->title;
     EXPECT_EQ(r.m->y, r.y) << r.m->title;
@@ -32,7 +33,10 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
     EXPECT_EQ(items(*r.m), r.count) << r.m->title;
   }
   // The hot letters are marked with byte 7; the correction texts go into reports.
-  EXPECT_STREQ(Job.text[5], " Q\x07Uit the program ");
+  // The five jobs keep their items; the later ones come before Quit.
+  EXPECT_STREQ(Job.text[4], " \aCalculate standard errors of branch lengths for the last ME tree ");
+  EXPECT_STREQ(Job.text[5], " \aBootstrap support for the last ME tree ");
+  EXPECT_STREQ(Job.text[6], " Q\x07Uit the program ");
   EXPECT_STREQ(Type.text[2], " Jukes & Cantor's (1969) model");
   // Nucleotide data see the same five first, then the newer corrections.
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(NucleotideType.text[i], Type.text[i]) << i;

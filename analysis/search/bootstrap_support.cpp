@@ -1,0 +1,256 @@
+#include "analysis/search/bootstrap_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
+#include "analysis/driver/screen_text.h"
+#include "analysis/search/bootstrap.h"
+#include "analysis/search/bootstrap_workers.h"
+#include "analysis/search/search_control.h"
+#include "analysis/trees/canonical_topology.h"
+#include "analysis/trees/fast_neighbor_joining.h"
+#include "analysis/trees/newick_text.h"
+#include "analysis/trees/topology_files.h"
+#include "analysis/trees/tree_report.h"
+#include "platform/platform.h"
+#include "uikit/screen_frame.h"
+
+namespace fen {
+
+int32_t SupportSeed = 0;
+int32_t support_replications = 1000;
+
+namespace {
+
+constexpr int32_t kProgramSeed = 562;
+constexpr int32_t kStreams = 259199;  // distinct starts of the generator
+
+// One replication's storage, reused by the thread that builds it.
+struct Slot {
+  int32_t rep = 0;
+  std::vector<int32_t> weight;
+  FMatrix d;
+  ChMatrix tree;
+  std::vector<int16_t> work, cluster;
+  std::vector<std::string> splits;
+};
+
+void build(const SampleSites& sites, int32_t seed, int32_t L, Slot& s) {
+  ordinary_sample(seed, s.rep, sites.sites, L, s.weight);
+  weighted_distances(sites, s.weight, L, s.d);
+  if (fast_NJ_tree(s.d, s.tree, s.work, s.cluster) == 1)
+    s.splits = splits_of(s.tree, sites.n);
+  else
+    s.splits.clear();
+}
+
+Slot new_slot(int n) {
+  Slot s;
+  s.d = square_matrix(n);
+  s.tree = ch_matrix(2 * n - 3, n);
+  return s;
+}
+
+void replication_line(int32_t done, int32_t total) {
+  progress(Step::Bootstrap, done, total);
+  lower_status_window();
+  write_at(12, 17, kWhite, kLightGray, "  Replication #%ld out of %ld        ",
+           static_cast<long>(done), static_cast<long>(total));
+}
+
+int threads_for(int threads) {
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, threads);
+}
+
+}  // namespace
+
+int32_t support_seed() {
+  return SupportSeed > 0 ? SupportSeed : kProgramSeed;
+}
+
+int32_t replication_seed(int32_t seed, int32_t rep) {
+  const int64_t k = (static_cast<int64_t>(seed) * 100003 + rep) % kStreams;
+  return -static_cast<int32_t>(k + 1);
+}
+
+void ordinary_sample(int32_t seed, int32_t rep, int32_t P, int32_t L,
+                     std::vector<int32_t>& weight) {
+  weight.assign(static_cast<std::size_t>(P), 0);
+  Ran1State g;
+  int32_t idum = replication_seed(seed, rep);
+  for (int32_t m = 0; m < L; ++m) {
+    const auto site = static_cast<int32_t>(static_cast<double>(L) * ran1(g, &idum));
+    if (site < P) ++weight[static_cast<std::size_t>(site)];
+  }
+}
+
+std::vector<std::string> replication_splits(const SampleSites& sites, int32_t seed, int32_t rep,
+                                            int32_t L) {
+  Slot s = new_slot(sites.n);
+  s.rep = rep;
+  build(sites, seed, L, s);
+  return s.splits;
+}
+
+int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts) {
+  const int n = number_of_OTU;
+  const int32_t L = seq_length;
+  const SampleSites sites = sample_sites();
+  const int workers = std::min<int64_t>(threads_for(threads), replications);
+  const int window = std::max(1, 2 * workers);
+  std::vector<Slot> slots;
+  for (int k = 0; k < window; ++k) slots.push_back(new_slot(n));
+
+  std::optional<WorkerPool> pool;
+  if (workers > 1) {
+    try {
+      pool.emplace(workers, window,
+                   [&](int k) { build(sites, seed, L, slots[static_cast<std::size_t>(k)]); });
+    } catch (const std::system_error&) {
+      pool.reset();
+    }
+  }
+  auto start = [&](int32_t rep) {
+    Slot& s = slots[static_cast<std::size_t>(rep % window)];
+    s.rep = rep;
+    if (pool) pool->submit(rep % window);
+  };
+  for (int32_t rep = 0; rep < std::min<int32_t>(window, replications); ++rep) start(rep);
+  for (int32_t rep = 0; rep < replications; ++rep) {
+    if (postoi()) return 2;
+    Slot& s = slots[static_cast<std::size_t>(rep % window)];
+    if (pool)
+      pool->wait_for(rep % window);
+    else
+      build(sites, seed, L, s);
+    add_tree(counts, s.splits);
+    if (rep + window < replications) start(rep + window);
+    replication_line(rep + 1, replications);
+  }
+  return 0;
+}
+
+namespace {
+
+// What the support twin needs of the report just written.
+struct Written {
+  std::string path;
+  std::vector<float> le, sd;
+  int16_t var_type = 4;
+};
+Written written;
+
+void keep_written(const std::string& path) {
+  written.path = path;
+  written.le = Le;
+  written.sd = Sd;
+  written.var_type = VarType;
+}
+
+std::string beside(const std::string& report, const char* extension) {
+  std::string p = report;
+  const std::size_t dot = p.find_last_of('.');
+  if (dot != std::string::npos) p.resize(dot);
+  return p + extension;
+}
+
+// "se=...,conf=...": the report's standard error and confidence.
+std::string se_comment(float le, float sd) {
+  const float s = std::isfinite(sd) && sd > 0.0f ? sd : 0.0f;
+  std::string c = "se=" + newick_number(s);
+  if (written.var_type >= 1 && written.var_type <= 3 && s > 0.0f) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", 100.0 * confidence_level(static_cast<double>(le) / s));
+    c += std::string(",conf=") + b;
+  }
+  return c;
+}
+
+std::string support_twin(const SplitCounts& counts) {
+  const int n = number_of_OTU;
+  const std::vector<std::string> me = splits_of(branch, n);
+  std::vector<NewickClade> clades;
+  for (int k = 0; k < n - 3; ++k) {
+    const int r = n + k;
+    NewickClade c;
+    c.members = me[static_cast<std::size_t>(k)];
+    const auto found = counts.count.find(c.members);
+    const int32_t times = found == counts.count.end() ? 0 : found->second;
+    c.label = percent_label(times, counts.trees);
+    c.comment = se_comment(written.le[static_cast<std::size_t>(r)],
+                           written.sd[static_cast<std::size_t>(r)]) +
+                ",boot=" + c.label;
+    c.length = written.le[static_cast<std::size_t>(r)];
+    c.has_length = true;
+    clades.push_back(c);
+  }
+  std::vector<NewickLeaf> leaves(static_cast<std::size_t>(n));
+  // Row i is the external branch of OTU i.
+  for (int i = 0; i < n; ++i) {
+    const int r = i;
+    NewickLeaf& l = leaves[static_cast<std::size_t>(i)];
+    l.comment = se_comment(written.le[static_cast<std::size_t>(r)],
+                           written.sd[static_cast<std::size_t>(r)]);
+    l.length = written.le[static_cast<std::size_t>(r)];
+    l.has_length = true;
+  }
+  return newick_of_clades(names, clades, leaves);
+}
+
+std::string consensus_text(const SplitCounts& counts) {
+  std::vector<NewickClade> clades;
+  for (const auto& [members, times] : extended_majority(counts, number_of_OTU)) {
+    NewickClade c;
+    c.members = members;
+    c.label = percent_label(times, counts.trees);
+    clades.push_back(c);
+  }
+  return newick_of_clades(names, clades, {});
+}
+
+bool write_or_tell(const std::string& path, const std::string& text) {
+  std::string why;
+  if (plat::write_whole_file(path, text, &why)) return true;
+  const std::string before = " Could not write ", after = "! ";
+  kit::OK(before + file_label(path, 69 - before.size() - after.size()) + after);
+  return false;
+}
+
+}  // namespace
+
+int support_for_last_ME() {
+  if (read_ME() != 1) {
+    kit::OK("There is no ME tree saved!");
+    return 0;
+  }
+  SplitCounts counts;
+  const int32_t seed = support_seed();
+  if (count_support(support_replications, seed, bootstrap_workers, counts) == 2) return 1;
+
+  written = Written{};
+  report_written = keep_written;
+  FirstTree = 1;
+  compute_distances();
+  make_topo();
+  NJTree = 0;
+  const int reported = save_detailed_tree();
+  FirstTree = 0;
+  report_written = nullptr;
+  if (!reported) return 0;
+
+  const bool ok = write_or_tell(beside(written.path, ".nwk"), support_twin(counts)) &&
+                  write_or_tell(beside(written.path, ".con.nwk"), consensus_text(counts));
+  lower_status_window();
+  write_at(12, 17, kWhite, kLightGray, "  Support from %ld replications (NJ trees), seed %ld  ",
+           static_cast<long>(counts.trees), static_cast<long>(seed));
+  return ok ? 1 : 0;
+}
+
+}  // namespace fen
