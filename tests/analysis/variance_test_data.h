@@ -425,3 +425,37 @@ inline float le_float(const std::string& bytes, size_t index) {
 }
 
 }  // namespace vartest
+
+namespace vartest {
+
+// One branch of a known tree: leaves are nodes 0..n-1, the root the node
+// no edge leads to; length in expected substitutions per site.
+struct Edge {
+  int parent, child;
+  double length;
+};
+
+// Sequences evolved under Jukes and Cantor along the edges (parents before
+// their children), one string per leaf.
+inline std::vector<std::string> evolved_on_tree(const std::vector<Edge>& edges, int n, int sites,
+                                                unsigned seed) {
+  std::mt19937 rng(seed);
+  const char bases[] = "ACGT";
+  std::uniform_int_distribution<int> base(0, 3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::string> node(edges.size() + 2);
+  const int root = edges.front().parent;
+  node[static_cast<size_t>(root)].resize(static_cast<size_t>(sites));
+  for (char& c : node[static_cast<size_t>(root)]) c = bases[base(rng)];
+  for (const Edge& e : edges) {
+    std::string s = node[static_cast<size_t>(e.parent)];
+    // A change draws any base: 3/4 of them differ, hence the 4/3.
+    const double p = 1.0 - std::exp(-4.0 * e.length / 3.0);
+    for (char& c : s)
+      if (unit(rng) < p) c = bases[base(rng)];
+    node[static_cast<size_t>(e.child)] = s;
+  }
+  return {node.begin(), node.begin() + n};
+}
+
+}  // namespace vartest

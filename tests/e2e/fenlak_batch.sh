@@ -113,6 +113,39 @@ v="$WORK/variances" && mkdir -p "$v" && cp "$EXAMPLES/CYTB12.SET" "$v/"
 (cd "$v" && fenlak -q --variances=rough CYTB12.SET >/dev/null) || fail "variances: the run failed"
 grep -q "Roughly" "$v/CYTB120000.tre" || fail "variances: --variances=rough gave no rough levels"
 
+# Bootstrap support after a search in the same run, both ways; then the same
+# job on 1, 3 and every thread writes the same bytes.
+s="$WORK/support/screen" c="$WORK/support/command"
+mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SET" "$c/"
+(cd "$s" && printf '%s\n' "$OPEN Q Enter n n Up Enter y n B Enter Enter n Up Enter Esc Enter" \
+  >keys.txt && fenlak --keys=keys.txt >/dev/null 2>&1) || fail "support: the screen's run failed"
+(cd "$c" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >/dev/null &&
+  fenlak -q -j support --replications=500 --per-replication=nj --keep-reports CYTB12.SET \
+    >out.tsv 2>err.txt) || fail "support: the command-line runs failed"
+same_folders "$s" "$c" support
+grep -q "^('Corvalis_nigrans'\[&se=[0-9.]*,conf=[0-9.]*\]:" "$c/CYTB120002.nwk" ||
+  fail "support: the twin has no support comments: $(head -c 200 "$c/CYTB120002.nwk")"
+grep -q ")[0-9]*\[&se=[0-9.]*,conf=[0-9.]*,boot=[0-9]*\]:" "$c/CYTB120002.nwk" ||
+  fail "support: no interior branch carries its support"
+[ -s "$c/CYTB120002.con.nwk" ] || fail "support: no consensus written"
+for t in 1 3; do
+  mkdir -p "$WORK/support/threads$t" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$WORK/support/threads$t/"
+  (cd "$WORK/support/threads$t" &&
+    fenlak -q -j support --replications=500 --threads=$t CYTB12.SET >/dev/null 2>&1) ||
+    fail "support: --threads=$t failed"
+done
+mkdir -p "$WORK/support/every" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$WORK/support/every/"
+(cd "$WORK/support/every" && fenlak -q -j support --replications=500 CYTB12.SET >/dev/null 2>&1) ||
+  fail "support: every thread failed"
+same_folders "$WORK/support/threads1" "$WORK/support/threads3" "support threads 1 and 3"
+same_folders "$WORK/support/threads1" "$WORK/support/every" "support threads 1 and every"
+# With no ME tree saved the job says so and writes nothing.
+n="$WORK/support/none" && mkdir -p "$n" && cp "$EXAMPLES/CYTB12.SET" "$n/"
+(cd "$n" && fenlak -q -j support CYTB12.SET >/dev/null 2>"$n/err.log") &&
+  fail "support without an ME tree ended with 0"
+grep -q "There is no ME tree saved" "$n/err.log" || fail "support without an ME tree: $(cat "$n/err.log")"
+ls "$n" | grep -q '\.nwk$' && fail "support without an ME tree wrote a Newick file"
+
 # --keep-reports numbers the new reports after the old ones.
 k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
 (cd "$k" && fenlak -q CYTB12.SET >/dev/null && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET >/dev/null) ||
@@ -140,6 +173,10 @@ usage_case "--correction=tn93-gamma needs --gamma=A" -c tn93-gamma CYTB12.SET
 usage_case "--correction=tn93 applies to nucleotides only" -c tn93 -t protein CYTB12.SET
 usage_case "--significance=0.5: expected 0.80, 0.90, 0.95 or 0.99" -j alternatives --significance=0.5 CYTB12.SET
 usage_case "--replications=7: expected 0, 500" --replications=7 CYTB12.SET
+usage_case "--replications=500000: expected 100, 500, 1000, 5000 or 10000 (job support)" \
+  -j support --replications=500000 CYTB12.SET
+usage_case "--replications=100: expected 0, 500" --replications=100 CYTB12.SET
+usage_case "--per-replication=tree: expected nj" -j support --per-replication=tree CYTB12.SET
 usage_case "--scale=3: expected" --scale=3 CYTB12.SET
 usage_case "--seed=0: expected 1 ... 32767" --seed=0 CYTB12.SET
 usage_case "--threads=0: expected 1 ... 1024" --threads=0 CYTB12.SET
