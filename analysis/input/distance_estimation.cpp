@@ -187,34 +187,6 @@ double corrected(const PairCounts& k, double comparable, const Tn93Constants& g)
   return corrected(DistanceType, Const, Gamma, k, comparable, g);
 }
 
-// A pair's counts over the drawn sites, each counted as often as drawn.
-PairCounts weighted_pair(const SampleSites& in, const std::vector<int32_t>& drawn,
-                         const std::vector<int32_t>& weight, int i, int j) {
-  const bool classes = kinds_of(in.type) != kDifferences;
-  const std::size_t row_i = static_cast<std::size_t>(i) * static_cast<std::size_t>(in.sites);
-  const std::size_t row_j = static_cast<std::size_t>(j) * static_cast<std::size_t>(in.sites);
-  PairCounts p;
-  for (const int32_t s : drawn) {
-    const int32_t w = weight[static_cast<std::size_t>(s)];
-    const uint8_t x = in.code[row_i + static_cast<std::size_t>(s)];
-    const uint8_t y = in.code[row_j + static_cast<std::size_t>(s)];
-    if (x == 0 || y == 0) {
-      p.skipped += w;
-      continue;
-    }
-    if (x == y) continue;
-    p.differences += w;
-    if (!classes) continue;
-    const uint8_t cx = in.cls[row_i + static_cast<std::size_t>(s)];
-    if (cx != 0 && cx == in.cls[row_j + static_cast<std::size_t>(s)]) {
-      p.transitions += w;
-      if (cx == 1) p.purine_transitions += w;
-    }
-  }
-  p.transversions = p.differences - p.transitions;
-  return p;
-}
-
 }  // namespace
 
 int ambiguous(char nk) {
@@ -360,16 +332,31 @@ SampleSites sample_sites() {
 
 void weighted_distances(const SampleSites& in, const std::vector<int32_t>& weight, int32_t draws,
                         FMatrix& out) {
-  std::vector<int32_t> drawn;
-  for (int32_t s = 0; s < in.sites; ++s)
-    if (weight[static_cast<std::size_t>(s)] > 0) drawn.push_back(s);
+  // The sample written out draw by draw: the full fill's counting then runs
+  // on it unchanged.
+  const bool classes = kinds_of(in.type) != kDifferences;
+  int32_t m = 0;
+  for (int32_t s = 0; s < in.sites; ++s) m += weight[static_cast<std::size_t>(s)];
+  CodedSites k;
+  k.code.resize(static_cast<std::size_t>(in.n) * static_cast<std::size_t>(m));
+  if (classes) k.cls.resize(k.code.size());
+  for (int i = 0; i < in.n; ++i) {
+    const std::size_t from = static_cast<std::size_t>(i) * static_cast<std::size_t>(in.sites);
+    std::size_t to = static_cast<std::size_t>(i) * static_cast<std::size_t>(m);
+    for (int32_t s = 0; s < in.sites; ++s)
+      for (int32_t w = weight[static_cast<std::size_t>(s)]; w > 0; --w, ++to) {
+        k.code[to] = in.code[from + static_cast<std::size_t>(s)];
+        if (classes) k.cls[to] = in.cls[from + static_cast<std::size_t>(s)];
+      }
+  }
+  const Kinds kinds = kinds_of(in.type);
   for (int i = 0; i < in.n; ++i) {
     out[i][i] = 0.0f;
     for (int j = i + 1; j < in.n; ++j) {
-      const PairCounts k = weighted_pair(in, drawn, weight, i, j);
-      const double comparable = static_cast<double>(draws) - k.skipped;
+      const PairCounts c = count_pair(kinds, k, i, j, m);
+      const double comparable = static_cast<double>(draws) - c.skipped;
       const double v =
-          comparable > 0 ? corrected(in.type, in.Const, in.Gamma, k, comparable, in.g) : NAN;
+          comparable > 0 ? corrected(in.type, in.Const, in.Gamma, c, comparable, in.g) : NAN;
       float dist = static_cast<float>(v);
       if (!std::isfinite(dist)) dist = 1.0f;
       out[i][j] = out[j][i] = dist;
