@@ -8,23 +8,30 @@ namespace nwk {
 
 namespace {
 
-std::string comment(const Branch& b) {
+std::string comment_text(const Branch& b) {
   switch (b.support) {
     case Support::Level:
     case Support::Roughly: {
       char c[64];
       std::snprintf(c, sizeof c, "%.2f", b.conf);
-      return "[&se=" + newick_number(b.se) + ",conf=" + c + "]";
+      return "se=" + newick_number(b.se) + ",conf=" + c;
     }
     case Support::Unknown:
       // The report's "(?)": no standard error could be had for this branch.
-      return "[&se=?,conf=?]";
+      return "se=?,conf=?";
     default:
       return "";
   }
 }
 
+std::string comment(const Branch& b) {
+  std::string text = comment_text(b);
+  if (b.boot >= 0) text += (text.empty() ? "boot=" : ",boot=") + std::to_string(b.boot);
+  return text.empty() ? "" : "[&" + text + "]";
+}
+
 std::string node_label(const Branch& b) {
+  if (b.boot >= 0) return std::to_string(b.boot);
   if (b.support != Support::Level && b.support != Support::Roughly) return "";
   char c[64];
   std::snprintf(c, sizeof c, "%.2f", b.conf);

@@ -1,6 +1,7 @@
 // The Newick text of a tree report: the unrooted tree as the report draws
 // it, hung from its node of degree three, with lengths, confidence as node
-// labels and [&se=...,conf=...] comments. The analysis writes it beside
+// labels and [&se=...,conf=...] comments; with bootstrap support the
+// support is the node label and the comment adds ",boot=...". The analysis writes it beside
 // every report and the viewer writes it on request: both give these bytes.
 #pragma once
 
@@ -20,6 +21,7 @@ struct Branch {
   double se = 0.0;
   double conf = 0.0;  // percent, for Level and Roughly
   Support support = Support::NotTested;
+  int boot = -1;  // percent of bootstrap replications holding the branch; -1 none
 };
 
 struct Tree {

@@ -18,6 +18,7 @@
 #include "analysis/trees/newick_text.h"
 #include "analysis/trees/topology_files.h"
 #include "analysis/trees/tree_report.h"
+#include "newick/newick_writer.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
 
@@ -142,16 +143,15 @@ namespace {
 // What the support twin needs of the report just written.
 struct Written {
   std::string path;
-  std::vector<float> le, sd;
-  int16_t var_type = 4;
+  nwk::Tree tree;
+  std::vector<std::string> splits;  // of the report's interior branches, in row order
 };
 Written written;
 
 void keep_written(const std::string& path) {
   written.path = path;
-  written.le = Le;
-  written.sd = Sd;
-  written.var_type = VarType;
+  written.tree = newick_tree();
+  written.splits = splits_of(branch, number_of_OTU);
 }
 
 std::string beside(const std::string& report, const char* extension) {
@@ -161,47 +161,17 @@ std::string beside(const std::string& report, const char* extension) {
   return p + extension;
 }
 
-// "se=...,conf=...": the report's standard error and confidence.
-std::string se_comment(float le, float sd) {
-  const float s = std::isfinite(sd) && sd > 0.0f ? sd : 0.0f;
-  std::string c = "se=" + newick_number(s);
-  if (written.var_type >= 1 && written.var_type <= 3 && s > 0.0f) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", 100.0 * confidence_level(static_cast<double>(le) / s));
-    c += std::string(",conf=") + b;
-  }
-  return c;
-}
-
+// The report's twin with each interior branch's support.
 std::string support_twin(const SplitCounts& counts) {
   const int n = number_of_OTU;
-  const std::vector<std::string> me = splits_of(branch, n);
-  std::vector<NewickClade> clades;
+  nwk::Tree t = written.tree;
   for (int k = 0; k < n - 3; ++k) {
-    const int r = n + k;
-    NewickClade c;
-    c.members = me[static_cast<std::size_t>(k)];
-    const auto found = counts.count.find(c.members);
+    const auto found = counts.count.find(written.splits[static_cast<std::size_t>(k)]);
     const int32_t times = found == counts.count.end() ? 0 : found->second;
-    c.label = percent_label(times, counts.trees);
-    c.comment = se_comment(written.le[static_cast<std::size_t>(r)],
-                           written.sd[static_cast<std::size_t>(r)]) +
-                ",boot=" + c.label;
-    c.length = written.le[static_cast<std::size_t>(r)];
-    c.has_length = true;
-    clades.push_back(c);
+    t.branches[static_cast<std::size_t>(n + k)].boot =
+        std::stoi(percent_label(times, counts.trees));
   }
-  std::vector<NewickLeaf> leaves(static_cast<std::size_t>(n));
-  // Row i is the external branch of OTU i.
-  for (int i = 0; i < n; ++i) {
-    const int r = i;
-    NewickLeaf& l = leaves[static_cast<std::size_t>(i)];
-    l.comment = se_comment(written.le[static_cast<std::size_t>(r)],
-                           written.sd[static_cast<std::size_t>(r)]);
-    l.length = written.le[static_cast<std::size_t>(r)];
-    l.has_length = true;
-  }
-  return newick_of_clades(names, clades, leaves);
+  return nwk::newick_text(t);
 }
 
 std::string consensus_text(const SplitCounts& counts) {
@@ -245,7 +215,8 @@ int support_for_last_ME() {
   report_written = nullptr;
   if (!reported) return 0;
 
-  const bool ok = write_or_tell(beside(written.path, ".nwk"), support_twin(counts)) &&
+  const std::string twin = support_twin(counts);
+  const bool ok = !twin.empty() && write_or_tell(beside(written.path, ".nwk"), twin) &&
                   write_or_tell(beside(written.path, ".con.nwk"), consensus_text(counts));
   lower_status_window();
   write_at(12, 17, kWhite, kLightGray, "  Support from %ld replications (NJ trees), seed %ld  ",

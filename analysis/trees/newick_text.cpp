@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
+
+#include "newick/newick_writer.h"
 
 namespace fen {
 
@@ -23,7 +24,7 @@ std::string with_comment(const std::string& comment) {
 }
 
 std::string with_length(bool has, double v) {
-  return has ? ":" + newick_number(v) : "";
+  return has ? ":" + nwk::newick_number(v) : "";
 }
 
 struct Nest {
@@ -55,11 +56,11 @@ std::string text_of(const Nest& t, int c) {
     const int what = kids[k].second;
     if (what >= 0) {
       const NewickClade& cl = t.clades[static_cast<std::size_t>(what)];
-      out += text_of(t, what) + (cl.label.empty() ? "" : newick_name(cl.label)) +
+      out += text_of(t, what) + (cl.label.empty() ? "" : nwk::newick_name(cl.label)) +
              with_comment(cl.comment) + with_length(cl.has_length, cl.length);
     } else {
       const std::size_t i = static_cast<std::size_t>(-1 - what);
-      out += newick_name(t.names[i]);
+      out += nwk::newick_name(t.names[i]);
       if (i < t.leaves.size())
         out += with_comment(t.leaves[i].comment) +
                with_length(t.leaves[i].has_length, t.leaves[i].length);
@@ -69,28 +70,6 @@ std::string text_of(const Nest& t, int c) {
 }
 
 }  // namespace
-
-std::string newick_name(const std::string& name) {
-  bool quote = name.empty();
-  for (unsigned char c : name)
-    if (c <= ' ' || c >= 0x7F ||
-        std::string_view("()[]':;,_").find(static_cast<char>(c)) != std::string_view::npos)
-      quote = true;
-  if (!quote) return name;
-  std::string q = "'";
-  for (char c : name) q += c == '\'' ? std::string("''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string newick_number(double v) {
-  char b[512];
-  std::snprintf(b, sizeof b, "%.6f", v);
-  std::string s = b;
-  while (s.size() > 1 && s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
 
 std::string newick_of_clades(const std::vector<std::string>& names,
                              const std::vector<NewickClade>& clades,

@@ -1,6 +1,5 @@
-// Newick text of an unrooted tree given by its splits: what the support
-// twin of a report and the consensus of the replications are written as.
-// Both, and any other Newick fenlak writes, take names and numbers from here.
+// Newick text of an unrooted tree given by its splits (the consensus of
+// bootstrap replications), names and numbers as the report's twin has them.
 #pragma once
 
 #include <string>
@@ -24,12 +23,6 @@ struct NewickLeaf {
   double length = 0.0;
   bool has_length = false;
 };
-
-// A name quoted (quotes doubled) when Newick would read it otherwise.
-std::string newick_name(const std::string& name);
-
-// The report's six decimals without trailing zeros: 0.012300 gives 0.0123.
-std::string newick_number(double v);
 
 // The tree hung at the node OTU 0 joins, children in OTU order, ending in
 // ";\n". The clades must be compatible; leaves is empty or one per name.

@@ -78,13 +78,6 @@ TEST(NewickText, NestedCladesWithLabelsCommentsAndLengths) {
   EXPECT_EQ(fen::newick_of_clades(names, {}, {}), "(a,'b c',d,e,'it''s');\n");
 }
 
-TEST(NewickText, NumbersAsTheReportPrintsThem) {
-  EXPECT_EQ(fen::newick_number(0.0123), "0.0123");
-  EXPECT_EQ(fen::newick_number(2.0), "2");
-  EXPECT_EQ(fen::newick_number(-0.0000001), "0");
-  EXPECT_EQ(fen::newick_name("x_y"), "'x_y'");
-}
-
 TEST(TreeSplits, InteriorRowsAsTheSideWithoutOtuZero) {
   // ((0,1),(2,3)) with a fifth OTU: 0 1 | 2 3 4 on row 5, 0 1 2 | 3 4 on row 6.
   fen::ChMatrix tree(7, std::vector<int8_t>(5, 3));

@@ -123,10 +123,10 @@ mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SE
   fenlak -q -j support --replications=500 --per-replication=nj --keep-reports CYTB12.SET \
     >out.tsv 2>err.txt) || fail "support: the command-line runs failed"
 same_folders "$s" "$c" support
-grep -q "^('Corvalis_nigrans'\[&se=[0-9.]*,conf=[0-9.]*\]:" "$c/CYTB120002.nwk" ||
-  fail "support: the twin has no support comments: $(head -c 200 "$c/CYTB120002.nwk")"
-grep -q ")[0-9]*\[&se=[0-9.]*,conf=[0-9.]*,boot=[0-9]*\]:" "$c/CYTB120002.nwk" ||
-  fail "support: no interior branch carries its support"
+grep -q "Corvalis_nigrans:[0-9.]*\[&se=[0-9.]*,conf=[0-9.]*\]" "$c/CYTB120002.nwk" ||
+  fail "support: the twin's OTUs lost their comments: $(head -c 200 "$c/CYTB120002.nwk")"
+[ "$(grep -o ")[0-9]*:[0-9.]*\[&se=[0-9.]*,conf=[0-9.]*,boot=[0-9]*\]" "$c/CYTB120002.nwk" |
+  wc -l)" -eq 9 ] || fail "support: not every interior branch carries its support"
 [ -s "$c/CYTB120002.con.nwk" ] || fail "support: no consensus written"
 for t in 1 3; do
   mkdir -p "$WORK/support/threads$t" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$WORK/support/threads$t/"

@@ -3,6 +3,7 @@
 #include "newick/newick_writer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "tests/newick/newick_reader.h"
 
@@ -71,6 +70,21 @@ TEST(NewickTwin, UntestedBranchesHaveNoLabelsOrComments) {
   t.saturated_pairs = 0;
   EXPECT_EQ(newick_text(t),
             "(Pan_troglodytes:0.25,Gorilla:-0.001,('Homo sapiens':0.0123,'O''Brien':0.1):0.6);\n");
+}
+
+TEST(NewickTwin, BootstrapSupportAsLabelAndInTheComment) {
+  Tree t = four_otus();
+  t.saturated_pairs = 0;
+  t.branches[4].boot = 87;
+  EXPECT_EQ(newick_text(t),
+            "(Pan_troglodytes:0.25[&se=0.03,conf=97.50],Gorilla:-0.001[&se=0.002,conf=38.30],"
+            "('Homo sapiens':0.0123[&se=0.0045,conf=99.38],'O''Brien':0.1[&se=?,conf=?])"
+            "87:0.6[&se=0.1,conf=99.96,boot=87]);\n");
+  // Without standard errors the support stands alone.
+  t.branches[4].support = Support::NotTested;
+  t.branches[4].boot = 0;
+  const std::string text = newick_text(t);
+  EXPECT_NE(text.find(")0:0.6[&boot=0])"), std::string::npos) << text;
 }
 
 TEST(NewickTwin, NamesQuotedOnlyWhereNewickNeedsIt) {
