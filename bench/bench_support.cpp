@@ -4,11 +4,10 @@
 // core) is measured outside and compared with the one-thread figure.
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 #include "analysis/driver/analysis_state.h"
 #include "analysis/search/bootstrap_support.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "tests/analysis/variance_test_data.h"
 
 namespace {
@@ -27,13 +26,13 @@ void support(benchmark::State& state) {
     ready = true;
   }
   const int threads = static_cast<int>(state.range(0));
+  plat::set_thread_count(threads);
   for (auto _ : state) {
     fen::SplitCounts counts;
     fen::count_support(kReplications, 562, threads, counts);
     benchmark::DoNotOptimize(counts.trees);
   }
-  state.counters["threads"] =
-      threads ? threads : static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["threads"] = static_cast<double>(plat::thread_count());
 }
 
 BENCHMARK(support)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/bootstrap.h"
-#include "analysis/search/bootstrap_workers.h"
 #include "analysis/search/search_control.h"
 #include "analysis/trees/canonical_topology.h"
 #include "analysis/trees/fast_neighbor_joining.h"
@@ -20,6 +17,7 @@
 #include "analysis/trees/tree_report.h"
 #include "newick/newick_writer.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -66,7 +64,7 @@ void replication_line(int32_t done, int32_t total) {
 }
 
 int threads_for(int threads) {
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (threads <= 0) threads = plat::thread_count();
   return std::max(1, threads);
 }
 
@@ -109,15 +107,9 @@ int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& 
   std::vector<Slot> slots;
   for (int k = 0; k < window; ++k) slots.push_back(new_slot(n));
 
-  std::optional<WorkerPool> pool;
-  if (workers > 1) {
-    try {
-      pool.emplace(workers, window,
-                   [&](int k) { build(sites, seed, L, slots[static_cast<std::size_t>(k)]); });
-    } catch (const std::system_error&) {
-      pool.reset();
-    }
-  }
+  std::optional<plat::JobSet> pool;
+  if (workers > 1)
+    pool.emplace(window, [&](int k) { build(sites, seed, L, slots[static_cast<std::size_t>(k)]); });
   auto start = [&](int32_t rep) {
     Slot& s = slots[static_cast<std::size_t>(rep % window)];
     s.rep = rep;
@@ -202,7 +194,7 @@ int support_for_last_ME() {
   }
   SplitCounts counts;
   const int32_t seed = support_seed();
-  if (count_support(support_replications, seed, bootstrap_workers, counts) == 2) return 1;
+  if (count_support(support_replications, seed, 0, counts) == 2) return 1;
 
   written = Written{};
   report_written = keep_written;

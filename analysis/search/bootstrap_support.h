@@ -31,8 +31,9 @@ void ordinary_sample(int32_t seed, int32_t rep, int32_t P, int32_t L, std::vecto
 std::vector<std::string> replication_splits(const SampleSites& sites, int32_t seed, int32_t rep,
                                             int32_t L);
 
-// Counts `replications` replications of the data in the analysis state on
-// `threads` threads (0 every core), in replication order. Shows progress
+// Counts `replications` replications of the data in the analysis state,
+// in replication order: on this thread alone for `threads` 1, else on the
+// program's thread pool (0: as many threads as it has). Shows progress
 // and takes Esc between replications: 0 done, 2 interrupted.
 int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts);
 

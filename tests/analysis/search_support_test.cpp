@@ -14,6 +14,7 @@
 #include "analysis/search/bootstrap_support.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "tests/analysis/variance_test_data.h"
 
 namespace {
@@ -144,9 +145,11 @@ class SupportRun : public ::testing::Test {
     use_correction(3);
   }
   std::map<std::string, int32_t> counts(int threads, int32_t reps = 200) {
+    plat::set_thread_count(threads);
     fen::SplitCounts c;
     EXPECT_EQ(fen::count_support(reps, 562, threads, c), 0);
     EXPECT_EQ(c.trees, reps);
+    plat::set_thread_count(0);
     return c.count;
   }
 };
@@ -172,7 +175,9 @@ TEST_F(SupportRun, SameCountsOnOneThreeAndEveryThread) {
 TEST_F(SupportRun, EscAnsweredYesStopsBetweenReplications) {
   ASSERT_TRUE(plat::init_script("!3:Esc y"));
   fen::SplitCounts c;
+  plat::set_thread_count(2);
   EXPECT_EQ(fen::count_support(100, 562, 2, c), 2);
+  plat::set_thread_count(0);
   EXPECT_LT(c.trees, 100);
 }
 
