@@ -1,6 +1,9 @@
 #include "analysis/search/incremental_s.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define INCREMENTAL_S_AVX2 1
+#endif
 
 #include <bit>
 #include <cmath>
@@ -587,6 +590,7 @@ void by_code_plain(const int8_t* r, const uint64_t* l, int n, uint64_t h[5]) {
   h[4] ^= h4;
 }
 
+#ifdef INCREMENTAL_S_AVX2
 typedef long long Quad __attribute__((vector_size(32)));
 
 __attribute__((target("avx2"))) inline Quad codes_at(const int8_t* r) {
@@ -636,9 +640,13 @@ __attribute__((target("avx2"))) void by_code_avx2(const int8_t* r, const uint64_
   by_code_plain(r + i, l + i, n - i, h);
 }
 
+#endif
+
 LabelSums choose_label_sums() {
+#ifdef INCREMENTAL_S_AVX2
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return {between_avx2, by_code_avx2};
+#endif
   return {between_plain, by_code_plain};
 }
 
