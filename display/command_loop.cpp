@@ -12,6 +12,7 @@
 #include "display/tree_commands.h"
 #include "display/tree_layout.h"
 #include "display/tree_picture_save.h"
+#include "platform/key_codes.h"
 
 namespace glimdar {
 
@@ -19,10 +20,11 @@ namespace {
 
 // Commands are known by the scan code of their letter key, so the menu and
 // the direct keys share one dispatch.
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kMoveRoot = 0x13, kSwap = 0x1F, kSave = 0x1E, kReload = 0x14;
-constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
-constexpr uint8_t kPgUp = 0x49, kPgDn = 0x51, kHome = 0x47, kEnd = 0x4F;
+using plat::scans::kEsc;
+constexpr uint8_t kMoveRoot = plat::scans::kR, kSwap = plat::scans::kS, kSave = plat::scans::kA,
+                  kReload = plat::scans::kT;
+using plat::scans::kDown, plat::scans::kLeft, plat::scans::kRight, plat::scans::kUp;
+using plat::scans::kEnd, plat::scans::kHome, plat::scans::kPgDn, plat::scans::kPgUp;
 
 const std::vector<std::string> kMenuItems = {
     " move Root        ", " Swap branches    ", " sAve tree        ",

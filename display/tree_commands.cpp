@@ -6,13 +6,15 @@
 #include "display/key_input.h"
 #include "display/text_page.h"
 #include "display/tree_layout.h"
+#include "platform/key_codes.h"
 
 namespace glimdar {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kEnter = 0x1C;
-constexpr uint8_t kHome = 0x47, kLeft = 0x4B, kUp = 0x48, kDown = 0x50, kRight = 0x4D;
+using plat::scans::kDown, plat::scans::kHome, plat::scans::kLeft, plat::scans::kRight,
+    plat::scans::kUp;
+using plat::scans::kEnter, plat::scans::kEsc;
 constexpr uint8_t kDownMarker = 0x1F;   // pointing at a branch from above
 constexpr uint8_t kRightMarker = 0x10;  // pointing at a joint from the left
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "praxol/html_page.h"
 #include "praxol/svg_writer.h"
@@ -17,9 +18,9 @@ namespace {
 constexpr uint8_t kHeadAttr = 0x1F, kRowAttr = 0x30, kBarAttr = 0x1F, kBadAttr = 0x34,
                   kBadBarAttr = 0x1C, kStatusAttr = 0x70, kHelpAttr = 0x10, kHelpHot = 0x1F,
                   kChosenAttr = 0x4F;
-constexpr int kEsc = 27, kEnter = 13;
-constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F,
-              kPgUp = 0x49, kPgDn = 0x51;
+using plat::chars::kEnter, plat::chars::kEsc;
+using plat::scans::kDown, plat::scans::kEnd, plat::scans::kHome, plat::scans::kLeft,
+    plat::scans::kPgDn, plat::scans::kPgUp, plat::scans::kRight, plat::scans::kUp;
 
 const char kPattern[] = "\xB0";
 const char kBanner[] =

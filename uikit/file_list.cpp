@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "uikit/answers.h"
 #include "uikit/file_list_layout.h"
@@ -24,8 +25,10 @@ constexpr int kMaxRows = 22;
 constexpr int kMaxColumns = 5;
 constexpr char kDirMarker = 7;
 
-constexpr int kEnter = 13, kEsc = 27, kHome = 71, kEnd = 79, kUp = 72, kDown = 80, kLeft = 75,
-              kRight = 77, kPgUp = 73, kPgDn = 81, kDriveKey = 68, kDriveLetter = 100;
+using plat::chars::kEnter, plat::chars::kEsc;
+using plat::scans::kDown, plat::scans::kEnd, plat::scans::kHome, plat::scans::kLeft,
+    plat::scans::kPgDn, plat::scans::kPgUp, plat::scans::kRight, plat::scans::kUp;
+constexpr int kDriveKey = 68, kDriveLetter = 100;
 
 int Number_of_Files = 0;
 int Columns = 1;

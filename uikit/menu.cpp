@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "uikit/answers.h"
 #include "uikit/input.h"
@@ -18,8 +19,9 @@ int MouseStatus = 0;
 namespace {
 
 constexpr int kMaxItems = 20;
-constexpr int kEnter = 13, kEsc = 27;
-constexpr int kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
+using plat::chars::kEnter, plat::chars::kEsc;
+using plat::scans::kDown, plat::scans::kEnd, plat::scans::kHome, plat::scans::kPgDn,
+    plat::scans::kPgUp, plat::scans::kUp;
 
 int item_count(const MEN* m) {
   int n = 0;

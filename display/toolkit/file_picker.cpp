@@ -11,6 +11,7 @@
 #include "display/toolkit/file_viewer.h"
 #include "display/toolkit/popup_menu.h"
 #include "display/toolkit/screen.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 namespace glimdar {
@@ -27,7 +28,8 @@ constexpr size_t kTitleWidth = 79;
 constexpr size_t kMaxEntries = 1023;
 constexpr size_t kEntrySize = 15;
 constexpr size_t kNameRoom = 12;
-constexpr uint8_t kEsc = 0x01, kF1 = 0x3B, kScanV = 0x2F, kScanW = 0x11, kScanD = 0x20;
+using plat::scans::kEsc, plat::scans::kF1;
+constexpr uint8_t kScanV = plat::scans::kV, kScanW = plat::scans::kW, kScanD = plat::scans::kD;
 
 struct Entry {
   std::array<char, kEntrySize> text{};  // what the list shows

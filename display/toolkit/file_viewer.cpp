@@ -6,6 +6,7 @@
 #include "display/key_input.h"
 #include "display/text_page.h"
 #include "display/toolkit/screen.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 namespace glimdar {
@@ -15,7 +16,8 @@ namespace {
 constexpr int kMaxLines = 800;
 constexpr int kLineWidth = 80;
 constexpr int kBoxLines = 13;
-constexpr uint8_t kEsc = 0x01, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kDown = 0x50, kPgDn = 0x51;
+using plat::scans::kDown, plat::scans::kEsc, plat::scans::kHome, plat::scans::kPgDn,
+    plat::scans::kPgUp, plat::scans::kUp;
 
 struct Viewing {
   std::FILE* file;

@@ -4,6 +4,7 @@
 
 #include "display/key_input.h"
 #include "display/toolkit/screen.h"
+#include "platform/key_codes.h"
 
 namespace glimdar {
 
@@ -11,8 +12,8 @@ bool editInsertMode = true;
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kF1 = 0x3B, kLeft = 0x4B,
-                  kRight = 0x4D, kIns = 0x52, kDel = 0x53;
+using plat::scans::kBackspace, plat::scans::kDel, plat::scans::kEnter, plat::scans::kEsc,
+    plat::scans::kF1, plat::scans::kIns, plat::scans::kLeft, plat::scans::kRight;
 constexpr size_t kWorkSize = 81;
 
 void Show(const std::string& text, size_t pos) {

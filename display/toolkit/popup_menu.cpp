@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/key_input.h"
+#include "platform/key_codes.h"
 
 namespace glimdar {
 
@@ -15,8 +16,8 @@ MenuColours menuColours = {Colour::Brown, Colour::Blue,  0, Colour::White, Colou
 
 namespace {
 
-constexpr uint8_t kEsc = 0x01, kEnter = 0x1C, kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D,
-                  kPgUp = 0x49, kPgDn = 0x51;
+using plat::scans::kDown, plat::scans::kEnter, plat::scans::kEsc, plat::scans::kLeft,
+    plat::scans::kPgDn, plat::scans::kPgUp, plat::scans::kRight, plat::scans::kUp;
 
 struct ItemPlace {
   int row;     // row in the item grid
