@@ -68,6 +68,14 @@ void at_exit(int status, void*) {
   detail::write_snapshot("exit " + std::to_string(status));
 }
 
+// Once per process, however often a test starts the layer again.
+void hook_exit() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  on_exit(at_exit, nullptr);
+}
+
 }  // namespace
 
 namespace detail {
@@ -126,7 +134,7 @@ void init(int& argc, char** argv) {
     detail::terminal_start();
   }
   s.initialised = true;
-  on_exit(at_exit, nullptr);
+  hook_exit();
 }
 
 bool init_script(const std::string& script_text) {
@@ -141,9 +149,17 @@ bool init_script(const std::string& script_text) {
     detail::drives_start();
     s.video_mode = no_color() ? 7 : 3;
     s.initialised = true;
-    on_exit(at_exit, nullptr);
+    hook_exit();
   }
   return true;
+}
+
+void reset_for_tests() {
+  auto& s = detail::state();
+  if (!s.headless) return;
+  s = detail::State{};
+  detail::clear_screen_cells();
+  detail::drives_start();
 }
 
 void exit_program(int status) {

@@ -50,6 +50,11 @@ bool stderr_is_terminal();
 // As in a headless run, waiting on a used-up script ends the process (3).
 bool init_script(const std::string& script_text);
 
+// For tests that run many cases in one process: the layer back to its state
+// before init (options, script, cursor, keys, mouse, drives, screen cells).
+// Nothing is done while a terminal is in use.
+void reset_for_tests();
+
 // ---- screen --------------------------------------------------------------
 
 // The video memory: kRows rows of kCols cells, row-major. Writers that poke

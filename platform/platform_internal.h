@@ -42,6 +42,9 @@ struct State {
 
 State& state();
 
+// Every cell of the video memory back to its start (a blank, grey on black).
+void clear_screen_cells();
+
 // Builds the drive table from the options (C: at "/" plus each --drive).
 void drives_start();
 

@@ -53,6 +53,12 @@ void put_char(detail::State& s, uint8_t ch) {
 
 }  // namespace
 
+namespace detail {
+void clear_screen_cells() {
+  for (Cell& c : g_screen) c = Cell{};
+}
+}  // namespace detail
+
 Cell* screen() {
   return g_screen;
 }

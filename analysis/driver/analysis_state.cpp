@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/adopted_trees.h"
@@ -174,6 +175,7 @@ void deallocate() {
 
 void reset_analysis_state() {
   deallocate();
+  reset_option_menus();
   forget_adopted_trees();
   forget_kept_matrix();
   forget_catalogue();

@@ -128,6 +128,22 @@ kit::MEN BootsScale = {15,
 
 namespace {
 
+// The item each menu opens on at start; a choice moves it for the next time.
+struct StartItem {
+  kit::MEN* menu;
+  int16_t cur;
+};
+const StartItem kStartItems[] = {{&Job, Job.cur},
+                                 {&WhatSave, WhatSave.cur},
+                                 {&DataTypes, DataTypes.cur},
+                                 {&SiteExclusion, SiteExclusion.cur},
+                                 {&Type, Type.cur},
+                                 {&NucleotideType, NucleotideType.cur},
+                                 {&Strategy, Strategy.cur},
+                                 {&Sign, Sign.cur},
+                                 {&RepNum, RepNum.cur},
+                                 {&BootsScale, BootsScale.cur}};
+
 constexpr float kSignificance[] = {0.95f, 0.80f, 0.90f, 0.95f, 0.99f};
 constexpr float kScale[] = {1.0f,  0.1f, 0.2f,  0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.75f, 0.8f,
                             0.85f, 0.9f, 0.95f, 1.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 15.0f};
@@ -264,6 +280,10 @@ int asks_rough(int job, int n) {
     default:
       return 0;
   }
+}
+
+void reset_option_menus() {
+  for (const StartItem& s : kStartItems) s.menu->cur = s.cur;
 }
 
 }  // namespace fen

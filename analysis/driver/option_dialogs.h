@@ -20,6 +20,9 @@ extern kit::MEN RepNum;
 extern kit::MEN BootsScale;
 extern kit::MEN SupportReps;
 
+// Every menu above back on the item it opens on at start.
+void reset_option_menus();
+
 // Each returns the menu's result (0 for Escape or when no menu was needed)
 // and sets the option variables; Escape gives the default.
 int ask_saving();           // SaveTree

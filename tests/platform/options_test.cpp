@@ -1,5 +1,5 @@
-// Start-up options and the drive table they build; init runs once, so this
-// is a program of its own.
+// Start-up options and the drive table they build, and the programs started
+// with them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace plat {
 namespace {
 
-// Each test runs in a process of its own; both start the layer the same way.
+// The options every test starts the layer with, and the folder they name.
 struct Start {
   fs::path dir;
   std::string start_dir;
@@ -39,13 +39,21 @@ Start& start() {
                 "--screen-attrs",
                 "--something-else",
                 "--child-keys=kid"};
-    for (std::string& a : st->args) st->argv.push_back(a.data());
-    st->argv.push_back(nullptr);
-    st->argc = static_cast<int>(st->args.size());
-    init(st->argc, st->argv.data());
     return st;
   }();
   return *s;
+}
+
+// The layer started on those options, at the top of each test: the layer is
+// reset between tests run in one process.
+Start& started() {
+  Start& st = start();
+  st.argv.clear();
+  for (std::string& a : st.args) st.argv.push_back(a.data());
+  st.argv.push_back(nullptr);
+  st.argc = static_cast<int>(st.args.size());
+  init(st.argc, st.argv.data());
+  return st;
 }
 
 class Cleanup : public ::testing::Environment {
@@ -55,7 +63,7 @@ class Cleanup : public ::testing::Environment {
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 
 TEST(Options, TakenOutOfTheCommandLineAndDrivesAdded) {
-  Start& st = start();
+  Start& st = started();
   const fs::path& dir = st.dir;
   int argc = st.argc;
   char** argv = st.argv.data();
@@ -107,7 +115,7 @@ TEST(Options, TakenOutOfTheCommandLineAndDrivesAdded) {
 }
 
 TEST(Programs, FoundBesideTheProgramInTheFolderAndOnPath) {
-  const fs::path& opts = start().dir;
+  const fs::path& opts = started().dir;
   fs::path dir = opts / "progs";
   fs::create_directories(dir);
   for (const char* n : {"Tool.exe", "other", "plain.txt"}) {
@@ -145,7 +153,7 @@ TEST(Programs, FoundBesideTheProgramInTheFolderAndOnPath) {
 }
 
 TEST(Programs, CommandStderrCaughtWithItsStatus) {
-  fs::path dir = start().dir / "errs";
+  fs::path dir = started().dir / "errs";
   fs::create_directories(dir);
   // Two lines on stderr, one on stdout; then far more than a pipe holds, so
   // a parent that waited before reading would hang.
