@@ -3,6 +3,7 @@
 # make install  - build, then install the programs and their manual pages under PREFIX
 BUILD ?= build
 SANITIZE ?= 0
+WERROR ?= 0
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
@@ -14,7 +15,8 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DVORNEX_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) >/dev/null
+	@cmake -S . -B $(BUILD) -DVORNEX_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
+		-DVORNEX_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -15,7 +15,7 @@ struct Answers {
   void (*tell)(std::string_view message);        // a box that only informs
   void (*pick)(std::string& pattern_path);       // a pattern in, the chosen path out ("" none)
   std::string (*line)(std::string_view prompt);  // a line typed at a prompt
-  [[noreturn]] void (*out_of_memory)();          // instead of the emergency prompt
+  void (*out_of_memory)();                       // instead of the emergency prompt; never returns
 };
 
 // Null (the default) puts the screen back in charge.
