@@ -8,14 +8,15 @@ cd "$(dirname "$0")/.."
 # Folder: the folders (or single headers) its sources may include, besides
 # the standard library. The longest matching folder decides.
 allowed_for() {
-  local an="analysis/driver analysis/input"
+  local an="newick analysis/driver analysis/input"
   case "$1" in
   platform) echo "platform" ;;
+  newick) echo "newick" ;;
   uikit) echo "platform uikit" ;;
   display/toolkit) echo "platform display/toolkit display/key_input.h display/text_page.h" ;;
   display) echo "platform display" ;;
   launcher) echo "platform uikit launcher" ;;
-  praxol) echo "platform uikit praxol analysis/input/correction_names.h" ;;
+  praxol) echo "platform uikit newick praxol analysis/input/correction_names.h" ;;
   tools/invert) echo "platform tools/invert" ;;
   analysis/input) echo "platform uikit $an" ;;
   # The reports print standard errors: the one include of a later layer.
@@ -25,7 +26,7 @@ allowed_for() {
     ;;
   analysis/variance) echo "platform uikit $an analysis/trees analysis/variance" ;;
   analysis/search) echo "platform uikit $an analysis/trees analysis/variance analysis/search" ;;
-  analysis/driver) echo "platform uikit analysis" ;;
+  analysis/driver) echo "platform uikit newick analysis" ;;
   *) return 1 ;;
   esac
 }
@@ -33,7 +34,7 @@ allowed_for() {
 folder_of() {
   local f=$1
   for d in display/toolkit tools/invert analysis/input analysis/trees analysis/variance \
-    analysis/search analysis/driver platform uikit display launcher praxol; do
+    analysis/search analysis/driver platform newick uikit display launcher praxol; do
     case "$f" in "$d"/*)
       echo "$d"
       return

@@ -7,7 +7,9 @@
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/adopted_trees.h"
+#include "analysis/search/incremental_s.h"
 #include "analysis/search/topology_catalogue.h"
+#include "analysis/variance/covariance_in_memory.h"
 
 namespace fen {
 
@@ -179,6 +181,8 @@ void reset_analysis_state() {
   forget_adopted_trees();
   forget_kept_matrix();
   forget_catalogue();
+  drop_ME_averages();
+  drop_covariance();
   number_of_OTU = 0;
   seq_length = number_of_polysites = 0;
   for (int64_t& c : base_count) c = 0;

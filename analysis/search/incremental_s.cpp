@@ -800,6 +800,7 @@ void drop_ME_averages() {
   ME_splits = SplitIndex{};
   ME_averages = SubtreeAverages{};
   ME_S = 0;
+  pending_delta = std::numeric_limits<double>::quiet_NaN();
 }
 
 double candidate_delta(int bran1, int bran2) {
