@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/snapshot.h"
+#include "platform/thread_pool.h"
 
 namespace plat {
 
@@ -160,6 +161,8 @@ void reset_for_tests() {
   s = detail::State{};
   detail::clear_screen_cells();
   detail::drives_start();
+  // The workers joined: a test that forks gets a child without them.
+  set_thread_count(0);
 }
 
 void exit_program(int status) {

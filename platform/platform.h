@@ -51,7 +51,8 @@ bool stderr_is_terminal();
 bool init_script(const std::string& script_text);
 
 // For tests that run many cases in one process: the layer back to its state
-// before init (options, script, cursor, keys, mouse, drives, screen cells).
+// before init (options, script, cursor, keys, mouse, drives, screen cells,
+// the worker threads).
 // Nothing is done while a terminal is in use.
 void reset_for_tests();
 
