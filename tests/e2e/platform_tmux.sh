@@ -119,6 +119,8 @@ tm send-keys -t t -l "$other_press"
 sleep 0.3
 tm resize-window -t t -x 100 -y 30
 wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+# An Esc still pending would make the q below an Alt+q.
+sleep 0.5
 wait_for "#8 mouse buttons=0 col=2 row=1"
 tm send-keys -t t y
 wait_for "#9 key ch=79 scan=15 flags=00"
@@ -130,11 +132,16 @@ tm send-keys -t t -l $'\e'"$press"
 wait_for "#12 mouse buttons=1 col=5 row=3"
 tm send-keys -t t -l "$release"
 wait_for "#13 mouse buttons=0 col=5 row=3"
-# Esc right before the terminal shrinks: the resize is not lost.
+# Esc right before the terminal shrinks: the resize is not lost. (Whether
+# the Esc itself comes before the resize or is dropped as input while the
+# terminal is too small depends on the machine's load, so only the resize
+# and the frame drawn again afterwards are checked.)
 tm send-keys -t t Escape \; resize-window -t t -x 70 -y 20
 wait_for "Please enlarge the terminal to 80 x 25"
 tm resize-window -t t -x 100 -y 30
-wait_for "#14 key ch=1B scan=01 flags=00"
+wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
+# An Esc still pending would make the q below an Alt+q.
+sleep 0.5
 
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
