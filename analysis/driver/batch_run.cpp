@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "uikit/answers.h"
+#include "uikit/input.h"
 
 namespace fen {
 
@@ -83,10 +84,7 @@ bool is_matrix_file(const std::string& path) {
 // not gaps or N are A, C, G, T or U.
 bool site_file_is_nucleotide() {
   std::string pos = run.path;
-  const std::size_t slash = pos.find_last_of('/');
-  const std::size_t dot = pos.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) pos.resize(dot);
-  pos += ".POS";
+  kit::filnam(pos, "POS");
   std::FILE* f = plat::open_file(pos, "rb");
   if (!f) return true;
   auto line = [f]() {
