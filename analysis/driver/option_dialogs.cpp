@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
 #include "platform/platform.h"
@@ -222,7 +223,7 @@ int ask_distance() {
   DistanceType = static_cast<int16_t>(r >= 1 && r <= last ? r : 1);
   if (correction_name(DistanceType)->asks_gamma) ask_gamma();
   // The gamma Poisson correction keeps the Const it finds.
-  if (DistanceType != 5) Const = DistanceType == 2 ? 1.0f : 0.75f;
+  if (DistanceType != kDistGammaPoisson) Const = DistanceType == kDistPoisson ? 1.0f : 0.75f;
   return r;
 }
 
@@ -241,7 +242,7 @@ std::string correction_text() {
 int ask_search_strategy() {
   int r = kit::Menu(&Strategy);
   Search_Strategy = static_cast<int16_t>(r >= 1 && r <= 3 ? r : 2);
-  Save_2_4 = Search_Strategy == 3 ? 1 : 0;
+  Save_2_4 = Search_Strategy == kSearchBootstrapOnly ? 1 : 0;
   return r;
 }
 

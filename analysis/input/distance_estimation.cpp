@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
@@ -174,11 +175,11 @@ double corrected(int type, float b, float a, const PairCounts& k, double compara
     default:
       // The older single-proportion corrections store p as a float first.
       x[0] =
-          type <= 5 ? static_cast<float>(k.differences / comparable) : k.differences / comparable;
+          type <= kDistGammaPoisson ? static_cast<float>(k.differences / comparable) : k.differences / comparable;
       break;
   }
   // An unknown type gives the proportion, as type 1 does.
-  if (type < 1 || type > kLastCorrection) type = 1;
+  if (type < kDistProportion || type > kLastCorrection) type = kDistProportion;
   const Corrected c = correct(type, x, b, a, g);
   return c.defined ? c.d : std::nan("");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
@@ -252,7 +253,7 @@ int32_t number_of_draws(int32_t L, float Scale) {
 
 void bootstrap_distances() {
   draw_sites(mark);
-  if (DistanceType == 5) Const = 1.0f;
+  if (DistanceType == kDistGammaPoisson) Const = 1.0f;
   sample_distances(current_input(), mark, d);
   mark.clear();
   mark.shrink_to_fit();
@@ -353,7 +354,7 @@ void take_replication(const ReferenceRows& ref, Replication& rep) {
   const int n = number_of_OTU;
   mark.clear();
   mark.shrink_to_fit();
-  if (DistanceType == 5) Const = 1.0f;
+  if (DistanceType == kDistGammaPoisson) Const = 1.0f;
   for (int i = 0; i < n; ++i) std::copy(rep.d[i].begin(), rep.d[i].end(), d[i].begin());
   if (rep.nj != 1) {
     // d still holds the sample's distances: only the global form copes.

@@ -1,6 +1,7 @@
 #include "analysis/search/candidate_evaluation.h"
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/difference_coefficients.h"
 #include "analysis/search/difference_test.h"
@@ -97,7 +98,7 @@ int study_this_tree() {
   // from the averages of the ME tree. Job 4's test, bootstrap trees and any
   // candidate near or below 0 are decided from the coefficients.
   int got;
-  if (JobType != 4 && candidate_clearly_worse()) {
+  if (JobType != kJobAlternatives && candidate_clearly_worse()) {
     D = static_cast<float>(take_candidate_delta());
     sD = 0.0f;
     got = kDifferenceTested;
@@ -105,7 +106,7 @@ int study_this_tree() {
     take_candidate_delta();
     if (!coefficients_of_D_by_groups()) difference_over_every_row();
     // Only the test of job 4 needs sD; the other searches never read the file.
-    got = difference_and_sd(JobType == 4);
+    got = difference_and_sd(JobType == kJobAlternatives);
   }
   if (got == kDifferenceBetter) return 1;
   if (got == kDifferenceNoFile) {
@@ -115,11 +116,11 @@ int study_this_tree() {
   int topo_built = catalogue_entry();
   examined_trees_line();
 
-  if (JobType == 2 || JobType == 3) {
+  if (JobType == kJobQuickSearch || JobType == kJobSearch) {
     untested_status_lines();
     return 0;
   }
-  if (JobType != 4) return 0;
+  if (JobType != kJobAlternatives) return 0;
 
   // A D that cannot be tested is never held against the candidate.
   D_untested = got == kDifferenceSaturated ? 1 : 0;

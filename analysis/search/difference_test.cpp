@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/search/adopted_trees.h"
 #include "analysis/variance/covariance.h"
 
@@ -33,7 +34,7 @@ int difference_and_sd(bool want_sd) {
       sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(l_y[i][j]) * d[i][j]);
   D = sum;
   if (is_better_tree(D)) return kDifferenceBetter;
-  if (!want_sd || VarType == 3 || VarType == 4) return kDifferenceTested;
+  if (!want_sd || VarType == kVarOnDemand || VarType == kVarNone) return kDifferenceTested;
   double form = 0.0;
   if (!variance_from_file(form)) return kDifferenceNoFile;
   // A pair without a finite variance makes the whole form meaningless.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
@@ -125,7 +126,8 @@ void flush_progress() {
 // only a screened-out candidate outside job 4 leaves the screen alone (and
 // only once its windows are drawn: the lower one covers the line).
 void progress_before_study() {
-  if (JobType == 4 || !Done2 || !Done3 || !candidate_clearly_worse()) flush_progress();
+  if (JobType == kJobAlternatives || !Done2 || !Done3 || !candidate_clearly_worse())
+    flush_progress();
 }
 
 int rearrange_pair(int bran1, int bran2);

@@ -6,6 +6,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
@@ -66,18 +67,18 @@ int search_for_ME() {
   Dt_4_Done = 0;
   done_replications = 0;
   if (kit::Ask(" Use default search strategy?")) {
-    Search_Strategy = 2;
+    Search_Strategy = kSearchNeighboursThenBootstrap;
     number_of_replications = 1000;
     Scale = 0.1f;
   } else {
     ask_search_strategy();
-    if (Search_Strategy != 1) ask_bootstrap();
+    if (Search_Strategy != kSearchNeighbours) ask_bootstrap();
   }
   if (!choose_start_tree()) return 0;
 
   for (;;) {
     bool ask_first = false;
-    if (Search_Strategy != 3 && !(Dt_2_Done == 1 && Dt_4_Done == 1)) {
+    if (Search_Strategy != kSearchBootstrapOnly && !(Dt_2_Done == 1 && Dt_4_Done == 1)) {
       int r = look_for_dt_2();
       if (ends_search(r)) return 0;
       if (r == 1) {
@@ -91,7 +92,7 @@ int search_for_ME() {
         continue;
       }
       write_ME();
-      ask_first = Search_Strategy == 1;
+      ask_first = Search_Strategy == kSearchNeighbours;
     }
     if (!bootstrap_rounds(ask_first)) return 1;
   }

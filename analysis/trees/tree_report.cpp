@@ -10,6 +10,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
 #include "analysis/trees/least_squares.h"
@@ -87,10 +88,11 @@ float shown_sd(float sd) {
 // What a branch line ends with, and its confidence level in percent.
 nwk::Support branch_support(float le, float sd, double& cp) {
   cp = 0.0;
-  if (VarType != 1 && VarType != 2 && VarType != 3) return nwk::Support::NotTested;
+  if (VarType != kVarRough && VarType != kVarFullFile && VarType != kVarOnDemand)
+    return nwk::Support::NotTested;
   if (!(sd > 0.0f) || !std::isfinite(sd)) return nwk::Support::Unknown;
   cp = 100.0 * confidence_level(static_cast<double>(le) / sd);
-  return VarType == 1 ? nwk::Support::Roughly : nwk::Support::Level;
+  return VarType == kVarRough ? nwk::Support::Roughly : nwk::Support::Level;
 }
 
 void append_confidence(std::string& out, float le, float sd) {
@@ -326,7 +328,7 @@ int save_detailed_tree() {
   Le = f_vector(2 * n - 3);
   Sd = f_vector(2 * n - 3);
   interrupted_report = 0;
-  const int got = VarType == 3 ? l_and_sdl_for_large_tree() : l_and_sdl_from_file();
+  const int got = VarType == kVarOnDemand ? l_and_sdl_for_large_tree() : l_and_sdl_from_file();
   if (got == 2) {
     // No half report: the tree is left unreported and the job ends.
     interrupted_report = 1;
@@ -334,7 +336,7 @@ int save_detailed_tree() {
     std::vector<float>().swap(Sd);
     return 0;
   }
-  if (!got && (VarType == 1 || VarType == 2)) warn_covariance_file();
+  if (!got && (VarType == kVarRough || VarType == kVarFullFile)) warn_covariance_file();
 
   double sum = 0.0;
   for (float le : Le) sum += le;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/covariance.h"
@@ -104,7 +105,7 @@ long long poll_reports_from(long long terms) {
 
 int get_length_and_sd() {
   only_length();
-  if (VarType != 1 && VarType != 2) return 1;
+  if (VarType != kVarRough && VarType != kVarFullFile) return 1;
   if (weight_on_saturated_pair()) return 2;
   double sum = 0.0;
   if (!variance_from_file(sum)) return 0;

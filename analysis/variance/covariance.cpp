@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
@@ -156,7 +157,7 @@ ScratchWrite write_scratch_file(const std::string& path) {
     plat::abandon_file(f);
     return true;
   };
-  if (VarType == 2) {
+  if (VarType == kVarFullFile) {
     PairSites sites(n);
     std::vector<char> has_variance(static_cast<size_t>(sites.pairs()));
     for (int a = 0; a < sites.pairs(); ++a) {
@@ -214,7 +215,7 @@ std::string size_text(long long bytes) {
 // file's space counted as free): told with both sizes, and rough variances
 // offered instead. 0 the job ends, 1 go on (VarType may now be 1).
 int room_for_scratch_file(const std::string& path) {
-  if (VarType != 2) return 1;
+  if (VarType != kVarFullFile) return 1;
   const long long bytes = static_cast<long long>(covariance_values_needed()) * 4;
   long long room = plat::free_bytes(path);
   if (room < 0) return 1;
@@ -225,14 +226,14 @@ int room_for_scratch_file(const std::string& path) {
   kit::OK(" The covariance file needs " + size_text(bytes) + "; its folder has " + size_text(room) +
           " free! ");
   if (!kit::Ask(" Use ROUGH variances instead? ")) return 0;
-  VarType = 1;
+  VarType = kVarRough;
   return 1;
 }
 
 }  // namespace
 
 double covariance(int i, int j, int k, int l) {
-  if (DistanceType < 1 || DistanceType > kLastCorrection) return 0.0;
+  if (DistanceType < kDistProportion || DistanceType > kLastCorrection) return 0.0;
   PairMask a, b;
   pair_mask(i, j, a);
   pair_mask(k, l, b);
@@ -243,13 +244,13 @@ double covariance(int i, int j, int k, int l) {
 
 long covariance_values_needed() {
   const long m = static_cast<long>(number_of_OTU) * (number_of_OTU - 1) / 2;
-  if (VarType == 2) return m * (m + 1) / 2;
-  if (VarType == 1) return m;
+  if (VarType == kVarFullFile) return m * (m + 1) / 2;
+  if (VarType == kVarRough) return m;
   return 0;
 }
 
 int save_covariance() {
-  if (VarType == 3 || VarType == 4) return 1;
+  if (VarType == kVarOnDemand || VarType == kVarNone) return 1;
   lower_status_window();
   write_at(12, 17, kLightRed, kLightGray, "%s", Blank);
   write_at(12, 17, kLightRed, kLightGray, "  Computing and saving covariance matrix ");
@@ -303,7 +304,7 @@ int variance_from_file(double& sum) {
   FloatReader in(f);
   double s = 0.0;
   bool fits = true;
-  if (VarType == 2) {
+  if (VarType == kVarFullFile) {
     for (long a = 0; a < m && in.ok; ++a) {
       const double ca = c[a];
       if (ca == 0.0) {

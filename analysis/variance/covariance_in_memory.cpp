@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "platform/platform.h"
 
 namespace fen {
@@ -131,7 +132,7 @@ int variance_from_memory(double& sum) {
   sum = 0.0;
   const int n = number_of_OTU;
   const long m = static_cast<long>(n) * (n - 1) / 2;
-  const long needed = VarType == 2 ? m * (m + 1) / 2 : VarType == 1 ? m : 0;
+  const long needed = VarType == kVarFullFile ? m * (m + 1) / 2 : VarType == kVarRough ? m : 0;
   if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
   if (held.damaged || !file_still_there()) return 0;
   std::vector<double> c;
@@ -140,7 +141,7 @@ int variance_from_memory(double& sum) {
     for (int j = i + 1; j < n; ++j) c.push_back(l_y[i][j]);
   const float* v = held.v.data();
   double s = 0.0;
-  if (VarType == 2) {
+  if (VarType == kVarFullFile) {
     for (long a = 0; a < m; ++a) {
       const double ca = c[a];
       const long row = m - a;

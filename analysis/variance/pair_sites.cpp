@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/input/correction_names.h"
 #include "analysis/input/distance_estimation.h"
@@ -246,7 +247,8 @@ void pair_mask(int i, int j, PairMask& m) {
 double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
   finite = false;
   if (uses_derivatives(DistanceType)) return delta_covariance(a, b, finite);
-  const QuartetCounts k = DistanceType == 4 ? count_two_parameter(a, b) : count_differences(a, b);
+  const QuartetCounts k =
+      DistanceType == kDistKimura ? count_two_parameter(a, b) : count_differences(a, b);
   // Constant sites are not stored: they count in L' as identical sites.
   const double L = static_cast<double>(seq_length) - static_cast<double>(k.e);
   if (!(L > 0.0)) {
@@ -261,7 +263,7 @@ double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
     return 0.0;
   }
   double v = 0.0;
-  if (DistanceType == 4) {
+  if (DistanceType == kDistKimura) {
     const double P1 = k.p1 / L, Q1 = k.q1 / L, P2 = k.p2 / L, Q2 = k.q2 / L;
     const double PP = k.pp / L, PQ = k.pq / L, QP = k.qp / L, QQ = k.qq / L;
     const double w1 = 1.0 - 2.0 * P1 - Q1, w2 = 1.0 - 2.0 * P2 - Q2;
