@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/driver/option_values.h"
 #include "analysis/input/correction_names.h"
 
 namespace fen {
@@ -19,16 +20,26 @@ struct Named {
   int value;
 };
 
-constexpr Named kJobs[] = {{"nj", 1},           {"search", 2},  {"search-se", 3},
-                           {"alternatives", 4}, {"last-me", 5}, {"support", 6}};
-constexpr Named kCorrections[] = {{"p", 1},         {"poisson", 2}, {"jc", 3},
-                                  {"k2p", 4},       {"gamma", 5},   {"jc-gamma", 6},
-                                  {"k2p-gamma", 7}, {"tn93", 8},    {"tn93-gamma", 9}};
+constexpr Named kJobs[] = {{"nj", kJobNJTree},          {"search", kJobQuickSearch},
+                           {"search-se", kJobSearch},   {"alternatives", kJobAlternatives},
+                           {"last-me", kJobErrorsOfME}, {"support", kJobSupportOfME}};
+constexpr Named kCorrections[] = {{"p", kDistProportion},
+                                  {"poisson", kDistPoisson},
+                                  {"jc", kDistJukesCantor},
+                                  {"k2p", kDistKimura},
+                                  {"gamma", kDistGammaPoisson},
+                                  {"jc-gamma", kDistJukesCantorGamma},
+                                  {"k2p-gamma", kDistKimuraGamma},
+                                  {"tn93", kDistTamuraNei},
+                                  {"tn93-gamma", kDistTamuraNeiGamma}};
 constexpr Named kTypes[] = {{"dna", 2}, {"protein", 1}, {"auto", 0}};
 constexpr Named kGaps[] = {{"complete", 1}, {"pairwise", 2}};
-constexpr Named kVariances[] = {{"auto", 0}, {"rough", 1}, {"full", 2}, {"on-demand", 3}};
+constexpr Named kVariances[] = {
+    {"auto", 0}, {"rough", kVarRough}, {"full", kVarFullFile}, {"on-demand", kVarOnDemand}};
 constexpr Named kSave[] = {{"all", 1}, {"candidates", 2}};
-constexpr Named kStrategies[] = {{"neighbourhoods", 1}, {"both", 2}, {"bootstrap", 3}};
+constexpr Named kStrategies[] = {{"neighbourhoods", kSearchNeighbours},
+                                 {"both", kSearchNeighboursThenBootstrap},
+                                 {"bootstrap", kSearchBootstrapOnly}};
 constexpr Named kStarts[] = {{"saved-me", 1}, {"saved-nj", 2}, {"new", 3}};
 
 // The levels and values the menus offer, as their items number them.
@@ -236,7 +247,7 @@ bool take_replications(BatchOptions& o, std::string& error) {
   const char* arg = o.replications_text.c_str();
   long n = 0;
   const bool number = parse_long(arg, n);
-  if (o.job == 6) {
+  if (o.job == kJobSupportOfME) {
     if (number && (o.support_replications = item_of(kSupportReplications, static_cast<double>(n))))
       return true;
     error = std::string("--replications=") + arg +

@@ -12,6 +12,7 @@
 #include "analysis/driver/batch_options.h"
 #include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/search/bootstrap_support.h"
 #include "analysis/trees/report_summary.h"
@@ -220,17 +221,17 @@ int menu_answer(const kit::MEN* m) {
     return o.job;
   }
   if (m == &Type || m == &NucleotideType) {
-    if (m == &Type && o.correction > 5) {
+    if (m == &Type && o.correction > kLastProteinCorrection) {
       complain(std::string("--correction=") + correction_option_name(o.correction) +
                " applies to nucleotides only; these are proteins");
       run.failed = true;
       return 0;
     }
-    return o.correction ? o.correction : (m == &NucleotideType ? 3 : 2);
+    return o.correction ? o.correction : (m == &NucleotideType ? kDistJukesCantor : kDistPoisson);
   }
   if (m == &SiteExclusion) return o.gaps;
   if (m == &WhatSave) return o.save;
-  if (m == &Strategy) return o.strategy ? o.strategy : 2;
+  if (m == &Strategy) return o.strategy ? o.strategy : kSearchNeighboursThenBootstrap;
   if (m == &Sign) return o.significance ? o.significance : 3;
   if (m == &BootsScale) return o.scale ? o.scale : 1;
   if (m == &RepNum) return o.replications ? o.replications : 3;
@@ -251,10 +252,10 @@ int ask_answer(std::string_view question) {
   if (q == "Deleting all TRE-files for this set.  OK?") return 1;
   if (q == "Is it nucleotide sequences?")
     return o.data_type ? o.data_type == 2 : site_file_is_nucleotide();
-  if (q == trimmed(CovRough)) return o.variances == 0 || o.variances == 1;
+  if (q == trimmed(CovRough)) return o.variances == 0 || o.variances == kVarRough;
   if (q == "Would you like to save the distance matrix?") return o.save_matrix;
   if (q == "Use default search strategy?")
-    return (o.strategy == 0 || o.strategy == 2) && default_bootstrap();
+    return (o.strategy == 0 || o.strategy == kSearchNeighboursThenBootstrap) && default_bootstrap();
   if (q == "Default: 1000 replications, scaling = 0.1. OK?") return default_bootstrap();
   if (q == "Default significance level is 95%. OK?")
     return o.significance == 0 || o.significance == 3;
@@ -357,7 +358,7 @@ int batch_main(int argc, char** argv) {
   }
   std::fclose(probe);
   run.matrix = is_matrix_file(o.file);
-  if (run.matrix && o.job != 1 && o.job != 2)
+  if (run.matrix && o.job != kJobNJTree && o.job != kJobQuickSearch)
     return usage_error(o.file + " is a distance matrix: only --job=nj or --job=search apply");
   run.path = absolute(o.file);
 
@@ -368,7 +369,7 @@ int batch_main(int argc, char** argv) {
   SupportSeed = o.seed;
   KeepReports = o.keep_reports;
   ForcedVarType = static_cast<int16_t>(o.variances);
-  OnlyNJ = run.matrix && o.job == 1;
+  OnlyNJ = run.matrix && o.job == kJobNJTree;
   kit::set_answers(&kAnswers);
   watch = Watch{};
   watch.start = watch.printed = Clock::now();

@@ -8,6 +8,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/called_routines.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/correction_names.h"
@@ -39,7 +40,6 @@ constexpr char kMatrixMasks[] = "*.DIS;*.dist;*.dst;*.mat;*.phy";
 constexpr char kDeleteReports[] = " Deleting all TRE-files for this set.  OK?";
 
 int failures = 0;
-constexpr int kLastJob = 6;  // the item after it is Quit
 
 constexpr char kMotif[] = "\xC2\xC4\xC4\xC1\xC4\xC4\xC4";
 constexpr char kBanner[] =
@@ -83,10 +83,10 @@ std::string shown_path(const std::string& path, std::size_t width) {
 int16_t variances_of_job(int job) {
   if (ForcedVarType) return ForcedVarType;
   const bool asked = asks_rough(job, number_of_OTU);
-  if (job == 4) return asked && kit::Ask(CovRough) ? 1 : 2;
-  if (job == 5) return asked && kit::Ask(CovRough) ? 1 : 3;
-  if (!asked) return 2;
-  return kit::Ask(CovRough) ? 1 : 3;
+  if (job == kJobAlternatives) return asked && kit::Ask(CovRough) ? kVarRough : kVarFullFile;
+  if (job == kJobErrorsOfME) return asked && kit::Ask(CovRough) ? kVarRough : kVarOnDemand;
+  if (!asked) return kVarFullFile;
+  return kit::Ask(CovRough) ? kVarRough : kVarOnDemand;
 }
 
 // 0 when the scratch file could not be written (the warning has been shown):
@@ -105,7 +105,7 @@ void warn_saturated(int pairs) {
   std::string text = " " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
                      " saturated or without comparable sites under\n" + correction +
                      ": distance set to 1.0.\n";
-  if (DistanceType == 1)
+  if (DistanceType == kDistProportion)
     text +=
         " Such pairs share no site: drop one sequence of each pair,\n"
         " or align them again.";
@@ -157,7 +157,7 @@ int clear_or_keep_reports(bool ask_always) {
 
 // 1 go on to the closing message, 0 the program ends at once.
 int distance_matrix_path() {
-  VarType = 4;
+  VarType = kVarNone;
   OnlyMatrix = 1;
   names.clear();
   if (!select_file1(kMatrixMasks)) return chosen_but_unusable();
@@ -173,7 +173,7 @@ int distance_matrix_path() {
   forget_adopted_trees();
   Dt_2_Done = 0;
   Dt_4_Done = 0;
-  Search_Strategy = 1;
+  Search_Strategy = kSearchNeighbours;
   build_NJ();
   write_NJ();
   if (!refill_distance()) {
@@ -215,7 +215,7 @@ int sequence_path() {
   allocate();
   for (;;) {
     JobType = static_cast<int16_t>(kit::Menu(&Job));
-    if (JobType < 1 || JobType > kLastJob) break;
+    if (JobType < kJobNJTree || JobType > kLastJob) break;
     if (!run_job(JobType)) ++failures;
   }
   T2 = static_cast<int32_t>(plat::now());
@@ -342,7 +342,7 @@ void display_options() {
   else
     write_at(8, 4, kWhite, kLightGray, " %d sequences. %d sites are polymorphic (out of %d). ",
              number_of_OTU, static_cast<int>(number_of_polysites), static_cast<int>(seq_length));
-  if (!OnlyMatrix && DistanceType >= 1 && DistanceType <= kLastCorrection)
+  if (!OnlyMatrix && DistanceType >= kDistProportion && DistanceType <= kLastCorrection)
     write_at(8, 5, kWhite, kLightGray, " Correction type: %s \n", correction_text().c_str());
 }
 
@@ -362,47 +362,47 @@ int run_job(int job) {
   SaveMatrix = 1;
   clear_status_windows();
   switch (job) {
-    case 1:
+    case kJobNJTree:
       ask_distance();
       display_options();
-      if (!variances_for_job(1)) return 0;
+      if (!variances_for_job(kJobNJTree)) return 0;
       make_NJ();
       return 1;
-    case 2:
-      VarType = 4;
+    case kJobQuickSearch:
+      VarType = kVarNone;
       ask_distance();
       display_options();
       if (!distances_and_offer()) return 1;
       return search_for_ME();
-    case 3:
+    case kJobSearch:
       ask_distance();
       display_options();
       if (!distances_and_offer()) return 1;
-      if (!variances_for_job(3)) return 0;
+      if (!variances_for_job(kJobSearch)) return 0;
       return search_for_ME();
-    case 4:
+    case kJobAlternatives:
       ask_saving();
       ask_distance();
       ask_significance();
       display_options();
       if (!distances_and_offer()) return 1;
-      if (!variances_for_job(4)) return 0;
+      if (!variances_for_job(kJobAlternatives)) return 0;
       return search_for_ME();
-    case 5:
+    case kJobErrorsOfME:
       ask_distance();
       display_options();
       if (!distances_and_offer()) return 1;
-      if (!variances_for_job(5)) return 0;
+      if (!variances_for_job(kJobErrorsOfME)) return 0;
       return last_ME();
-    case 6:
+    case kJobSupportOfME:
       ask_distance();
       display_options();
       distances_and_offer();
-      if (asks_rough(6, number_of_OTU) && kit::Ask(CovRough)) {
-        VarType = 1;
+      if (asks_rough(kJobSupportOfME, number_of_OTU) && kit::Ask(CovRough)) {
+        VarType = kVarRough;
         if (!save_covariance()) return 0;
       } else {
-        VarType = 3;
+        VarType = kVarOnDemand;
       }
       support_replications = support_replications_of(kit::Menu(&SupportReps));
       return support_for_last_ME();

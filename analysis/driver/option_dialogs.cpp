@@ -218,9 +218,9 @@ int ask_ambiguous() {
 }
 
 int ask_distance() {
-  const int last = DataType == 2 ? kLastCorrection : 5;
+  const int last = DataType == 2 ? kLastCorrection : kLastProteinCorrection;
   int r = kit::Menu(DataType == 2 ? &NucleotideType : &Type);
-  DistanceType = static_cast<int16_t>(r >= 1 && r <= last ? r : 1);
+  DistanceType = static_cast<int16_t>(r >= kDistProportion && r <= last ? r : kDistProportion);
   if (correction_name(DistanceType)->asks_gamma) ask_gamma();
   // The gamma Poisson correction keeps the Const it finds.
   if (DistanceType != kDistGammaPoisson) Const = DistanceType == kDistPoisson ? 1.0f : 0.75f;
@@ -241,7 +241,8 @@ std::string correction_text() {
 
 int ask_search_strategy() {
   int r = kit::Menu(&Strategy);
-  Search_Strategy = static_cast<int16_t>(r >= 1 && r <= 3 ? r : 2);
+  Search_Strategy = static_cast<int16_t>(
+      r >= kSearchNeighbours && r <= kSearchBootstrapOnly ? r : kSearchNeighboursThenBootstrap);
   Save_2_4 = Search_Strategy == kSearchBootstrapOnly ? 1 : 0;
   return r;
 }
@@ -270,13 +271,13 @@ int ask_bootstrap() {
 
 int asks_rough(int job, int n) {
   switch (job) {
-    case 1:
-    case 3:
+    case kJobNJTree:
+    case kJobSearch:
       return n > 30;
-    case 4:
+    case kJobAlternatives:
       return n > 40;
-    case 5:
-    case 6:
+    case kJobErrorsOfME:
+    case kJobSupportOfME:
       return n >= 30;
     default:
       return 0;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "analysis/input/correction_names.h"  // the DistanceType values
+
 namespace fen {
 
 // JobType: the items of the job menu.
@@ -11,20 +13,15 @@ inline constexpr int16_t kJobNJTree = 1;
 inline constexpr int16_t kJobQuickSearch = 2;  // no standard errors
 inline constexpr int16_t kJobSearch = 3;       // with standard errors
 inline constexpr int16_t kJobAlternatives = 4;
-inline constexpr int16_t kJobErrorsOfME = 5;  // of the last ME tree
+inline constexpr int16_t kJobErrorsOfME = 5;          // of the last ME tree
+inline constexpr int16_t kJobSupportOfME = 6;         // bootstrap support of the last ME tree
+inline constexpr int16_t kLastJob = kJobSupportOfME;  // the item after it is Quit
 
 // VarType: where the covariances of the distances come from.
 inline constexpr int16_t kVarRough = 1;     // diagonal only, in the scratch file
 inline constexpr int16_t kVarFullFile = 2;  // the whole matrix in the scratch file
 inline constexpr int16_t kVarOnDemand = 3;  // computed when needed
 inline constexpr int16_t kVarNone = 4;
-
-// DistanceType: the first five corrections (correction_names.h has all).
-inline constexpr int16_t kDistProportion = 1;
-inline constexpr int16_t kDistPoisson = 2;
-inline constexpr int16_t kDistJukesCantor = 3;
-inline constexpr int16_t kDistKimura = 4;
-inline constexpr int16_t kDistGammaPoisson = 5;
 
 // Search_Strategy: the items of the strategy menu.
 inline constexpr int16_t kSearchNeighbours = 1;  // dt = 2 and 4 only

@@ -9,6 +9,21 @@
 
 namespace fen {
 
+// DistanceType: the corrections by their menu item; the last four are for
+// nucleotides only.
+inline constexpr int16_t kDistProportion = 1;
+inline constexpr int16_t kDistPoisson = 2;
+inline constexpr int16_t kDistJukesCantor = 3;
+inline constexpr int16_t kDistKimura = 4;
+inline constexpr int16_t kDistGammaPoisson = 5;
+inline constexpr int16_t kDistJukesCantorGamma = 6;
+inline constexpr int16_t kDistKimuraGamma = 7;
+inline constexpr int16_t kDistTamuraNei = 8;
+inline constexpr int16_t kDistTamuraNeiGamma = 9;
+inline constexpr int16_t kLastCorrection = kDistTamuraNeiGamma;
+// The protein menu offers the first five.
+inline constexpr int16_t kLastProteinCorrection = kDistGammaPoisson;
+
 struct CorrectionName {
   int16_t type;            // DistanceType
   const char* text;        // menu item and report text, leading blank included
@@ -19,18 +34,16 @@ struct CorrectionName {
 };
 
 inline constexpr CorrectionName kCorrectionNames[] = {
-    {1, " Proportion of differences", "p-dist", false, false, false},
-    {2, " Amino acid (Poisson correction)", "Poisson", false, false, false},
-    {3, " Jukes & Cantor's (1969) model", "JC69", false, false, false},
-    {4, " Kimura's (1980) two-parameter model", "K2P", false, false, false},
-    {5, " Gamma Poisson correction", "Gamma", true, false, false},
-    {6, " Jukes & Cantor's + gamma", "jc-gamma", true, true, true},
-    {7, " Kimura's 2-parameter + gamma", "k2p-gamma", true, true, true},
-    {8, " Tamura & Nei's (1993) model", "tn93", false, false, true},
-    {9, " Tamura & Nei's (1993) + gamma", "tn93-gamma", true, true, true},
+    {kDistProportion, " Proportion of differences", "p-dist", false, false, false},
+    {kDistPoisson, " Amino acid (Poisson correction)", "Poisson", false, false, false},
+    {kDistJukesCantor, " Jukes & Cantor's (1969) model", "JC69", false, false, false},
+    {kDistKimura, " Kimura's (1980) two-parameter model", "K2P", false, false, false},
+    {kDistGammaPoisson, " Gamma Poisson correction", "Gamma", true, false, false},
+    {kDistJukesCantorGamma, " Jukes & Cantor's + gamma", "jc-gamma", true, true, true},
+    {kDistKimuraGamma, " Kimura's 2-parameter + gamma", "k2p-gamma", true, true, true},
+    {kDistTamuraNei, " Tamura & Nei's (1993) model", "tn93", false, false, true},
+    {kDistTamuraNeiGamma, " Tamura & Nei's (1993) + gamma", "tn93-gamma", true, true, true},
 };
-
-inline constexpr int16_t kLastCorrection = 9;
 
 // The entry of a DistanceType, or null.
 inline constexpr const CorrectionName* correction_name(int type) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/input/correction_names.h"
+
 namespace fen {
 
 namespace {
@@ -90,11 +92,11 @@ Tn93Constants tn93_constants(double a, double c, double g, double t) {
 
 int proportions_used(int type) {
   switch (type) {
-    case 4:
-    case 7:
+    case kDistKimura:
+    case kDistKimuraGamma:
       return 2;
-    case 8:
-    case 9:
+    case kDistTamuraNei:
+    case kDistTamuraNeiGamma:
       return 3;
     default:
       return 1;
@@ -173,22 +175,22 @@ Corrected tamura_nei_gamma(double P1, double P2, double Q, const Tn93Constants& 
 
 Corrected correct(int type, const double* x, double b, double a, const Tn93Constants& g) {
   switch (type) {
-    case 1:
+    case kDistProportion:
       return proportion_of_differences(x[0]);
-    case 2:
-    case 3:
+    case kDistPoisson:
+    case kDistJukesCantor:
       return poisson_form(x[0], b);
-    case 4:
+    case kDistKimura:
       return kimura(x[0], x[1]);
-    case 5:
+    case kDistGammaPoisson:
       return gamma_poisson(x[0], a);
-    case 6:
+    case kDistJukesCantorGamma:
       return jukes_cantor_gamma(x[0], a);
-    case 7:
+    case kDistKimuraGamma:
       return kimura_gamma(x[0], x[1], a);
-    case 8:
+    case kDistTamuraNei:
       return tamura_nei(x[0], x[1], x[2], g);
-    case 9:
+    case kDistTamuraNeiGamma:
       return tamura_nei_gamma(x[0], x[1], x[2], g, a);
     default:
       return undefined();

@@ -81,11 +81,11 @@ enum Kinds { kDifferences = 0, kClasses = 1, kPurines = 2 };
 
 Kinds kinds_of(int type) {
   switch (type) {
-    case 4:
-    case 7:
+    case kDistKimura:
+    case kDistKimuraGamma:
       return kClasses;
-    case 8:
-    case 9:
+    case kDistTamuraNei:
+    case kDistTamuraNeiGamma:
       return kPurines;
     default:
       return kDifferences;
@@ -174,8 +174,8 @@ double corrected(int type, float b, float a, const PairCounts& k, double compara
       break;
     default:
       // The older single-proportion corrections store p as a float first.
-      x[0] =
-          type <= kDistGammaPoisson ? static_cast<float>(k.differences / comparable) : k.differences / comparable;
+      x[0] = type <= kDistGammaPoisson ? static_cast<float>(k.differences / comparable)
+                                       : k.differences / comparable;
       break;
   }
   // An unknown type gives the proportion, as type 1 does.

@@ -49,7 +49,7 @@ struct SampleInput {
   int32_t P = 0;
   int32_t L = 0;
   float Scale = 1.0f;
-  int16_t type = 1;
+  int16_t type = kDistProportion;
   float Const = 1.0f;
   float Gamma = 1.0f;
   Tn93Constants tn93;  // the whole data set's, for every sample
@@ -65,7 +65,7 @@ SampleInput current_input() {
   in.type = DistanceType;
   in.Const = Const;
   in.Gamma = Gamma;
-  if (in.type == 8 || in.type == 9) in.tn93 = data_tn93_constants();
+  if (in.type == kDistTamuraNei || in.type == kDistTamuraNeiGamma) in.tn93 = data_tn93_constants();
   in.seq = &seq;
   return in;
 }
@@ -123,15 +123,15 @@ void proportion_distances(const SampleInput& in, const std::vector<int32_t>& mar
     for (int j = 0; j < n; ++j) up[j] = std::toupper(static_cast<unsigned char>(site[j]));
     for (int j = 0; j < n; ++j) add_differences(out[j].data(), up.data(), j + 1, n, up[j], w);
   }
-  const double b = in.type == 5 ? 1.0 : static_cast<double>(in.Const);
+  const double b = in.type == kDistGammaPoisson ? 1.0 : static_cast<double>(in.Const);
   for (int j = 0; j < n; ++j)
     for (int k = j + 1; k < n; ++k) {
       const float p = out[j][k] / L;
       float v = p;
-      if (in.type == 6) {
+      if (in.type == kDistJukesCantorGamma) {
         const double x[1] = {p};
         v = sample_correction(in, x);
-      } else if (in.type != 1) {
+      } else if (in.type != kDistProportion) {
         v = p / b < 1.0 ? static_cast<float>(-b * std::log(1.0 - p / b)) : 1.0f;
       }
       store_pair(out, j, k, v);
@@ -144,7 +144,7 @@ void two_parameter_distances(const SampleInput& in, const std::vector<int32_t>& 
                              FMatrix& out) {
   const int n = in.n;
   const float L = static_cast<float>(in.L);
-  const bool purines = in.type == 8 || in.type == 9;
+  const bool purines = in.type == kDistTamuraNei || in.type == kDistTamuraNeiGamma;
   std::vector<int32_t> drawn;
   for (int32_t s = 0; s < in.P; ++s)
     if (marks[s] > 0) drawn.push_back(s);
@@ -166,7 +166,7 @@ void two_parameter_distances(const SampleInput& in, const std::vector<int32_t>& 
       q /= L;
       r /= L;
       float v = 1.0f;
-      if (in.type == 7) {
+      if (in.type == kDistKimuraGamma) {
         const double x[2] = {p, q};
         v = sample_correction(in, x);
       } else if (purines) {
@@ -389,7 +389,7 @@ int look_for_tree_parallel(int workers) {
       static_cast<int>(std::min<int32_t>(N, std::max(workers, std::min(2 * workers, affordable))));
 
   SampleInput in = current_input();
-  if (in.type == 5) in.Const = 1.0f;
+  if (in.type == kDistGammaPoisson) in.Const = 1.0f;
   // The workers read their own copy: nothing global can change under them.
   const SeqMatrix sites(seq.begin(), seq.begin() + number_of_polysites);
   in.seq = &sites;

@@ -31,7 +31,7 @@ long long poll_from_terms = 200000000LL;
 
 long long covariance_terms_of_report(int branches) {
   const long long m = static_cast<long long>(number_of_OTU) * (number_of_OTU - 1) / 2;
-  const long long per_branch = VarType == 2 ? m * (m + 1) / 2 : m;
+  const long long per_branch = VarType == kVarFullFile ? m * (m + 1) / 2 : m;
   return per_branch * branches;
 }
 
@@ -118,7 +118,7 @@ int l_and_sdl_from_file() {
   make_room(Le, branches);
   make_room(Sd, branches);
   lengths_of_every_branch(branches);
-  const bool with_sd = VarType == 1 || VarType == 2;
+  const bool with_sd = VarType == kVarRough || VarType == kVarFullFile;
   const bool polls = with_sd && covariance_terms_of_report(branches) >= poll_from_terms;
   int status = 1;
   ComputeBranches = 1;

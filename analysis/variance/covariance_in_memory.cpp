@@ -64,7 +64,7 @@ int scratch_value_fits(float value, bool is_variance) {
 }
 
 int scratch_values_fit(const std::vector<float>& v, int16_t var_type) {
-  if (var_type == 1) {
+  if (var_type == kVarRough) {
     for (float x : v)
       if (!scratch_value_fits(x, true)) return 0;
     return 1;
@@ -99,7 +99,7 @@ void drop_covariance() {
 
 int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, long values) {
   drop_covariance();
-  if ((var_type != 1 && var_type != 2) || values <= 0) return 0;
+  if ((var_type != kVarRough && var_type != kVarFullFile) || values <= 0) return 0;
   if (static_cast<long long>(values) * 4 > covariance_memory_limit()) return 0;
   std::FILE* f = plat::open_file(path, "rb");
   if (!f) return 0;

@@ -182,7 +182,7 @@ const TypeTable& types() {
 }
 
 bool uses_derivatives(int type) {
-  return type >= 6 && type <= kLastCorrection;
+  return type >= kDistJukesCantorGamma && type <= kLastCorrection;
 }
 
 }  // namespace
@@ -281,18 +281,18 @@ double quartet_covariance(const PairMask& a, const PairMask& b, bool& finite) {
     const double p12 = k.pp / L;
     const double num = p12 - p1 * p2;
     switch (DistanceType) {
-      case 1:
+      case kDistProportion:
         v = num / L;
         break;
-      case 2:
-      case 3: {
+      case kDistPoisson:
+      case kDistJukesCantor: {
         const double b = Const;
         const double f1 = 1.0 - p1 / b, f2 = 1.0 - p2 / b;
         if (!(b > 0.0 && f1 > 0.0 && f2 > 0.0)) return 0.0;
         v = num / (L * f1 * f2);
         break;
       }
-      case 5: {
+      case kDistGammaPoisson: {
         const double g = Gamma;
         if (!(g > 0.0 && p1 < 1.0 && p2 < 1.0)) return 0.0;
         const double e = (g + 1.0) / g;
