@@ -136,8 +136,8 @@ void put_char(int col, int row, uint8_t ch, uint8_t attr) {
 
 uint8_t entry_attr(int i) {
   const bool dir = mark[i] == '2';
-  if (i == Bright_Item) return dir ? COLORS[19] : COLORS[18];
-  return dir ? COLORS[17] : COLORS[16];
+  if (i == Bright_Item) return dir ? COLORS[pal::kPickerDirectoryBar] : COLORS[pal::kPickerFileBar];
+  return dir ? COLORS[pal::kPickerDirectory] : COLORS[pal::kPickerText];
 }
 
 void spit_the_picture() {
@@ -157,16 +157,17 @@ void spit_the_picture() {
         put_row(col, Y + j, What_You_See + i * kRowCells, entry_attr(i));
       } else {
         plat::Cell blank[kRowCells];
-        put_row(col, Y + j, blank, COLORS[16]);
+        put_row(col, Y + j, blank, COLORS[pal::kPickerText]);
       }
     }
   }
   if (Columns == kMaxColumns) {
     const bool up = First_Item > 0;
     const bool down = First_Item + kMaxColumns * Heigth < N;
-    put_char(X + 9, Y - 1, up ? 0x18 : 0xC4, up ? COLORS[20] : COLORS[16]);
+    put_char(X + 9, Y - 1, up ? 0x18 : 0xC4,
+             up ? COLORS[pal::kPickerMarked] : COLORS[pal::kPickerText]);
     put_char(X + kColumnStep * Columns - 6, Y + Heigth, down ? 0x19 : 0xC4,
-             down ? COLORS[20] : COLORS[16]);
+             down ? COLORS[pal::kPickerMarked] : COLORS[pal::kPickerText]);
   }
   Ex_Bright_Item = Bright_Item;
 }
@@ -183,15 +184,16 @@ bool calculate_type_of_presentation() {
   if (!Save_Environment) return false;
   get_cells(X, Y - 1, save_x1, save_y1, Save_Environment);
 
-  const uint8_t saved0 = COLORS[0];
-  COLORS[0] = COLORS[16];
+  const uint8_t saved0 = COLORS[pal::kBoxText];
+  COLORS[pal::kBoxText] = COLORS[pal::kPickerText];
   const int failed = TextScreen(X, Y - 1, X + kColumnStep * Columns + 3, Y + Heigth,
                                 Number_of_Files ? " " : "    Empty !!! ");
-  COLORS[0] = saved0;
+  COLORS[pal::kBoxText] = saved0;
   if (failed) return false;
 
   plat::Cell title[14];
-  for (int i = 0; i < 14; ++i) title[i] = {static_cast<uint8_t>(kTitle[i]), COLORS[16]};
+  for (int i = 0; i < 14; ++i)
+    title[i] = {static_cast<uint8_t>(kTitle[i]), COLORS[pal::kPickerText]};
   const int tx = (kColumnStep * Columns - 8) / 2 + X - 1;
   put_cells(tx, Y - 1, tx + 13, Y - 1, title);
 
@@ -200,7 +202,7 @@ bool calculate_type_of_presentation() {
   plat::Cell label[14];
   for (int i = 0; i < 14; ++i) {
     const bool bright = i == 1 || (i >= 10 && i <= 12);
-    label[i] = {label_text[i], bright ? COLORS[20] : COLORS[16]};
+    label[i] = {label_text[i], bright ? COLORS[pal::kPickerMarked] : COLORS[pal::kPickerText]};
   }
   put_cells(X + 2, Y + Heigth, X + 15, Y + Heigth, label);
   return true;

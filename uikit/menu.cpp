@@ -99,11 +99,12 @@ int Menu(MEN* m) {
     KitBuffer<char> text(box_text_size(m, n, w));
     if (!text) return give_up();
     build_box_text(m, n, w, text.data);
-    if (txt_scre(x, top, x + w, bottom, text.data, COLORS[1], COLORS[3], COLORS[5])) {
+    if (txt_scre(x, top, x + w, bottom, text.data, COLORS[pal::kMenuText], COLORS[pal::kShadow],
+                 COLORS[pal::kMarked])) {
       if (m->option) put_cells(x, top, sx1, sy1, saved.data);
       return give_up();
     }
-    if (MouseInst) Text(x + w - 3, bottom, "Esc", COLORS[5]);
+    if (MouseInst) Text(x + w - 3, bottom, "Esc", COLORS[pal::kMarked]);
     MenuDone = 1;
   }
   // From here on item k is on row y + k in both kinds of menu.
@@ -114,8 +115,9 @@ int Menu(MEN* m) {
   int painted = 0;
   while (chosen < 0) {
     if (n > 0) {
-      ch_color(x + 1, y + m->cur, x + w - 1, COLORS[4]);
-      if (painted && painted != m->cur) ch_color(x + 1, y + painted, x + w - 1, COLORS[1]);
+      ch_color(x + 1, y + m->cur, x + w - 1, COLORS[pal::kMenuBar]);
+      if (painted && painted != m->cur)
+        ch_color(x + 1, y + painted, x + w - 1, COLORS[pal::kMenuText]);
       painted = m->cur;
     }
     if (MouseInst) ShowMouse();

@@ -111,7 +111,8 @@ int txt_scre(int x, int y, int x1, int y1, std::string_view text, int te, int sh
 }
 
 int TextScreen(int x, int y, int x1, int y1, std::string_view text) {
-  return txt_scre(x, y, x1, y1, text, COLORS[0], COLORS[3], COLORS[5]);
+  return txt_scre(x, y, x1, y1, text, COLORS[pal::kBoxText], COLORS[pal::kShadow],
+                  COLORS[pal::kMarked]);
 }
 
 int WarningScreen(int x, int y, int x1, int y1, std::string_view text) {
@@ -121,7 +122,8 @@ int WarningScreen(int x, int y, int x1, int y1, std::string_view text) {
   if (!saved) return 0;
   get_cells(x, y, sx1, sy1, saved.data);
   int answer = 0;
-  if (txt_scre(x, y, x1, y1, text, COLORS[2], COLORS[3], COLORS[2]) == 0) {
+  if (txt_scre(x, y, x1, y1, text, COLORS[pal::kWarning], COLORS[pal::kShadow],
+               COLORS[pal::kWarning]) == 0) {
     for (;;) {
       const int* ev = GetAll();
       if (ev[0] == 0) {

@@ -7,12 +7,12 @@
 
 namespace kit {
 
-uint8_t POLYCOLORS[29] = {0x7E, 0x30, 0x4E, 0x08, 0x1F, 0x3F, 0x1E, 0x19, 0x1F, 0x1F,
-                          0x0F, 0x1E, 0x17, 0x10, 0x1F, 0x4F, 0x30, 0x3B, 0x03, 0x0B,
-                          0x3F, 0x0F, 0x0F, 0x07, 0x07, 0x0E, 0x07, 0x07, 0x07};
-uint8_t MONOCOLORS[29] = {0x10, 0x10, 0x1F, 0x00, 0x01, 0x1E, 0x0F, 0x00, 0x10, 0x1F,
-                          0x0F, 0x10, 0x10, 0x10, 0x1F, 0x0F, 0x71, 0x79, 0x70, 0x09,
-                          0x01, 0x70, 0x0F, 0x07, 0x07, 0x0E, 0x07, 0x07, 0x07};
+uint8_t POLYCOLORS[pal::kSlots] = {0x7E, 0x30, 0x4E, 0x08, 0x1F, 0x3F, 0x1E, 0x19, 0x1F, 0x1F,
+                                   0x0F, 0x1E, 0x17, 0x10, 0x1F, 0x4F, 0x30, 0x3B, 0x03, 0x0B,
+                                   0x3F, 0x0F, 0x0F, 0x07, 0x07, 0x0E, 0x07, 0x07, 0x07};
+uint8_t MONOCOLORS[pal::kSlots] = {0x10, 0x10, 0x1F, 0x00, 0x01, 0x1E, 0x0F, 0x00, 0x10, 0x1F,
+                                   0x0F, 0x10, 0x10, 0x10, 0x1F, 0x0F, 0x71, 0x79, 0x70, 0x09,
+                                   0x01, 0x70, 0x0F, 0x07, 0x07, 0x0E, 0x07, 0x07, 0x07};
 uint8_t* COLORS = POLYCOLORS;
 
 namespace {
@@ -21,10 +21,10 @@ namespace {
 void banner(int row, std::string_view text) {
   std::string line(text);
   line.append(plat::kCols, ' ');
-  const uint8_t saved = COLORS[5];
-  COLORS[5] = COLORS[14];
-  Text(1, row, line, COLORS[13]);
-  COLORS[5] = saved;
+  const uint8_t saved = COLORS[pal::kMarked];
+  COLORS[pal::kMarked] = COLORS[pal::kBannerMarked];
+  Text(1, row, line, COLORS[pal::kBanner]);
+  COLORS[pal::kMarked] = saved;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void Motif(std::string_view motif) {
   if (!buf) return;
   for (int i = 0; i < kCells; ++i) {
     buf[i].ch = motif.empty() ? ' ' : static_cast<uint8_t>(motif[i % motif.size()]);
-    buf[i].attr = COLORS[7];
+    buf[i].attr = COLORS[pal::kBackground];
   }
   put_cells(1, 1, plat::kCols, plat::kRows, buf.data);
 }
@@ -55,7 +55,7 @@ void Text(int x, int y, std::string_view t, int color) {
   for (char ch : t) {
     if (n == plat::kCols) break;
     if (ch == kMarker) {
-      row[n].attr = COLORS[5];
+      row[n].attr = COLORS[pal::kMarked];
       continue;
     }
     row[n++].ch = static_cast<uint8_t>(ch);
@@ -70,10 +70,10 @@ void ch_color(int x, int y, int x1, int color) {
   get_cells(x, y, x1, y, row);
   for (int i = 0; i <= x1 - x; ++i) {
     uint8_t& a = row[i].attr;
-    if (a == COLORS[6]) {
-      if (color != COLORS[4]) a = COLORS[5];
-    } else if (a == COLORS[5]) {
-      if (color != COLORS[1]) a = COLORS[6];
+    if (a == COLORS[pal::kBarMarked]) {
+      if (color != COLORS[pal::kMenuBar]) a = COLORS[pal::kMarked];
+    } else if (a == COLORS[pal::kMarked]) {
+      if (color != COLORS[pal::kMenuText]) a = COLORS[pal::kBarMarked];
     } else {
       a = static_cast<uint8_t>(color);
     }

@@ -11,9 +11,29 @@ namespace kit {
 // colour (a menu item's hot letter).
 constexpr char kMarker = 7;
 
-// Palettes of 29 attribute bytes; COLORS points at the active one.
-extern uint8_t POLYCOLORS[29];
-extern uint8_t MONOCOLORS[29];
+// The slots of a palette, by what they colour; the slots between are unused.
+namespace pal {
+inline constexpr int kBoxText = 0;     // boxes of TextScreen (the picker's frame)
+inline constexpr int kMenuText = 1;    // menu box and its unselected items
+inline constexpr int kWarning = 2;     // warning boxes, text and marked letters alike
+inline constexpr int kShadow = 3;      // shadow colour handed to txt_scre
+inline constexpr int kMenuBar = 4;     // the menu's selection bar
+inline constexpr int kMarked = 5;      // marked letters, menu titles, TextScreen's special
+inline constexpr int kBarMarked = 6;   // a marked letter on the selection bar
+inline constexpr int kBackground = 7;  // the pattern behind everything
+inline constexpr int kBanner = 13;     // the top and bottom lines
+inline constexpr int kBannerMarked = 14;
+inline constexpr int kPickerText = 16;  // the picker's frame, texts and files
+inline constexpr int kPickerDirectory = 17;
+inline constexpr int kPickerFileBar = 18;       // a file under the bar
+inline constexpr int kPickerDirectoryBar = 19;  // a directory under the bar
+inline constexpr int kPickerMarked = 20;        // the label's letters and the scroll arrows
+inline constexpr int kSlots = 29;
+}  // namespace pal
+
+// The colour and monochrome palettes; COLORS points at the active one.
+extern uint8_t POLYCOLORS[pal::kSlots];
+extern uint8_t MONOCOLORS[pal::kSlots];
 extern uint8_t* COLORS;
 
 // Colours of the box drawn last.
