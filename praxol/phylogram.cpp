@@ -136,95 +136,127 @@ double scale_bar_length(double max_depth) {
   return best;
 }
 
-Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold) {
-  const RootedTree t = hang_tree(r, root);
-  const int count = static_cast<int>(t.nodes.size());
-  double max_depth = 0.0;
-  for (const RNode& k : t.nodes) max_depth = std::max(max_depth, k.depth);
-  Phylogram pg;
-  pg.scale = max_depth > 0.0 ? kTreeWidth / max_depth : 0.0;
+namespace {
 
-  // Columns: to scale from column 1 (column 0 holds the root's stub); an
-  // interior node never shares its parent's column, or their joins would
-  // overlap.
-  std::vector<int> col(count, 1), parent(count, -1);
+// Where every node of the hung tree stands on the page.
+struct Layout {
+  RootedTree t;
+  double max_depth = 0.0;
+  double scale = 0.0;         // columns per unit of length
+  std::vector<int> col, row;  // of each node
+  std::vector<int> parent;    // -1 at the root
+  std::vector<int> whisker;   // columns either side of the node
+  int tree_rows = 0;
+};
+
+// Columns: to scale from column 1 (column 0 holds the root's stub); an
+// interior node never shares its parent's column, or their joins would
+// overlap.
+void place_columns(Layout& l) {
+  const int count = static_cast<int>(l.t.nodes.size());
+  l.col.assign(count, 1);
+  l.parent.assign(count, -1);
   for (int i = 0; i < count; ++i)
-    for (int k : t.nodes[i].kids) parent[k] = i;
+    for (int k : l.t.nodes[i].kids) l.parent[k] = i;
   for (int i = 1; i < count; ++i) {
-    const int scaled = 1 + static_cast<int>(std::lround(t.nodes[i].depth * pg.scale));
-    col[i] = std::max(scaled, col[parent[i]] + (t.nodes[i].kids.empty() ? 0 : 1));
+    const int scaled = 1 + static_cast<int>(std::lround(l.t.nodes[i].depth * l.scale));
+    l.col[i] = std::max(scaled, l.col[l.parent[i]] + (l.t.nodes[i].kids.empty() ? 0 : 1));
   }
-  // Rows: OTU k (in drawing order) on row 2k; an interior node on the free
-  // row right below its first child's block.
-  std::vector<int> row(count, 0), last(count, 0);
-  {
-    int tips = 0;
-    std::vector<int> stack{0};
-    std::vector<int> pre;
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      pre.push_back(v);
-      const auto& kids = t.nodes[v].kids;
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-    }
-    for (int v : pre)
-      if (t.nodes[v].kids.empty()) row[v] = last[v] = 2 * tips++;
-    for (auto it = pre.rbegin(); it != pre.rend(); ++it) {
-      const int v = *it;
-      const auto& kids = t.nodes[v].kids;
-      if (kids.empty()) continue;
-      last[v] = last[kids.back()];
-      row[v] = kids.size() == 1 ? row[kids[0]] : last[kids.front()] + 1;
-    }
-    pg.height = 2 * tips - 1;
+}
+
+// Rows: OTU k (in drawing order) on row 2k; an interior node on the free
+// row right below its first child's block.
+void place_rows(Layout& l) {
+  const int count = static_cast<int>(l.t.nodes.size());
+  l.row.assign(count, 0);
+  std::vector<int> last(count, 0);
+  int tips = 0;
+  std::vector<int> stack{0};
+  std::vector<int> pre;
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    pre.push_back(v);
+    const auto& kids = l.t.nodes[v].kids;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
   }
-  std::vector<int> whisker(count, 0);
+  for (int v : pre)
+    if (l.t.nodes[v].kids.empty()) l.row[v] = last[v] = 2 * tips++;
+  for (auto it = pre.rbegin(); it != pre.rend(); ++it) {
+    const int v = *it;
+    const auto& kids = l.t.nodes[v].kids;
+    if (kids.empty()) continue;
+    last[v] = last[kids.back()];
+    l.row[v] = kids.size() == 1 ? l.row[kids[0]] : last[kids.front()] + 1;
+  }
+  l.tree_rows = 2 * tips - 1;
+}
+
+void size_whiskers(Layout& l, const Report& r) {
+  const int count = static_cast<int>(l.t.nodes.size());
+  l.whisker.assign(count, 0);
   for (int i = 1; i < count; ++i) {
-    const RNode& k = t.nodes[i];
+    const RNode& k = l.t.nodes[i];
     if (!k.half && has_whisker(r.branches[k.branch])) {
       // A whisker wider than the whole tree says no more than one as wide.
-      const double w = r.branches[k.branch].se * pg.scale;
-      whisker[i] = w < kTreeWidth ? static_cast<int>(std::lround(w)) : kTreeWidth;
+      const double w = r.branches[k.branch].se * l.scale;
+      l.whisker[i] = w < kTreeWidth ? static_cast<int>(std::lround(w)) : kTreeWidth;
     }
   }
+}
 
-  // Texts right of the nodes: names and levels.
+Layout lay_out(const Report& r, const RootPlace& root) {
+  Layout l;
+  l.t = hang_tree(r, root);
+  for (const RNode& k : l.t.nodes) l.max_depth = std::max(l.max_depth, k.depth);
+  l.scale = l.max_depth > 0.0 ? kTreeWidth / l.max_depth : 0.0;
+  place_columns(l);
+  place_rows(l);
+  size_whiskers(l, r);
+  return l;
+}
+
+// Texts right of the nodes: names and levels.
+std::vector<Text> node_texts(const Report& r, const Layout& l) {
   std::vector<Text> texts;
-  for (int i = 1; i < count; ++i) {
-    const RNode& k = t.nodes[i];
+  for (int i = 1; i < static_cast<int>(l.t.nodes.size()); ++i) {
+    const RNode& k = l.t.nodes[i];
     const ReportBranch& b = r.branches[k.branch];
-    int c = col[i] + whisker[i] + 2;
+    int c = l.col[i] + l.whisker[i] + 2;
     // The mark stands before a name, and a blank away from a level.
     if (!k.half && b.length < 0.0) {
-      texts.push_back({c, row[i], "!", kMarkAttr});
+      texts.push_back({c, l.row[i], "!", kMarkAttr});
       c += k.kids.empty() ? 1 : 2;
     }
     if (k.kids.empty()) {
-      texts.push_back({c, row[i], r.names[k.node - 1], kNameAttr});
+      texts.push_back({c, l.row[i], r.names[k.node - 1], kNameAttr});
       c += static_cast<int>(r.names[k.node - 1].size()) + 2;
     }
-    if (!k.half) texts.push_back({c, row[i], confidence_label(b), kLabelAttr});
+    if (!k.half) texts.push_back({c, l.row[i], confidence_label(b), kLabelAttr});
   }
+  return texts;
+}
 
-  // Notes under the scale bar.
-  std::vector<std::string> notes;
-  if (root.midpoint) {
-    notes.push_back("Root: midpoint of the longest path, " + r.names[root.tip_a - 1] + " to " +
-                    r.names[root.tip_b - 1] + " (" + number_text(root.longest) + ")");
-  } else {
-    notes.push_back("Root: middle of " + branch_name(r, root.branch) + " (chosen)");
-  }
-  if (root.branch >= 0) {
-    const ReportBranch& b = r.branches[root.branch];
-    std::string s = "Root branch, " + branch_name(r, root.branch) + ": " + number_text(b.length);
-    if (has_whisker(b) || b.kind == ConfKind::Unknown) s += " \xF1 " + number_text(b.se);
-    const std::string label = confidence_label(b);
-    if (!label.empty()) s += ", confidence " + label;
-    notes.push_back(s);
-  } else {
-    notes.push_back("Root: on node " + std::to_string(root.node));
-  }
+std::string root_note(const Report& r, const RootPlace& root) {
+  if (root.midpoint)
+    return "Root: midpoint of the longest path, " + r.names[root.tip_a - 1] + " to " +
+           r.names[root.tip_b - 1] + " (" + number_text(root.longest) + ")";
+  return "Root: middle of " + branch_name(r, root.branch) + " (chosen)";
+}
+
+std::string root_branch_note(const Report& r, const RootPlace& root) {
+  if (root.branch < 0) return "Root: on node " + std::to_string(root.node);
+  const ReportBranch& b = r.branches[root.branch];
+  std::string s = "Root branch, " + branch_name(r, root.branch) + ": " + number_text(b.length);
+  if (has_whisker(b) || b.kind == ConfKind::Unknown) s += " \xF1 " + number_text(b.se);
+  const std::string label = confidence_label(b);
+  if (!label.empty()) s += ", confidence " + label;
+  return s;
+}
+
+// Notes under the scale bar, folded to the screen's width.
+std::vector<std::string> page_notes(const Report& r, const RootPlace& root, double threshold) {
+  std::vector<std::string> notes{root_note(r, root), root_branch_note(r, root)};
   std::vector<std::string> negatives;
   for (std::size_t k = 0; k < r.branches.size(); ++k)
     if (r.branches[k].length < 0.0)
@@ -238,78 +270,100 @@ Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshol
   else
     notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " +
                     fmt("%.0f", threshold) + "%   numbers: confidence level %");
+  std::vector<std::string> folded;
+  for (const std::string& note : notes)
+    for (const std::string& line : fold_note(note, kNoteWidth)) folded.push_back(line);
+  return folded;
+}
 
-  {
-    std::vector<std::string> folded;
-    for (const std::string& note : notes)
-      for (const std::string& line : fold_note(note, kNoteWidth)) folded.push_back(line);
-    notes.swap(folded);
-  }
+void put(Phylogram& pg, int c, int y, uint8_t ch, uint8_t attr) {
+  if (c >= 0 && c < pg.width && y >= 0 && y < pg.height) pg.at(c, y) = plat::Cell{ch, attr};
+}
 
-  const int tree_rows = pg.height;
-  const int bar_row = tree_rows + 1;
-  pg.notes_top = bar_row + 2;
-  pg.height = pg.notes_top + static_cast<int>(notes.size());
+void put_text(Phylogram& pg, int c, int y, const std::string& s, uint8_t attr) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    put(pg, c + static_cast<int>(i), y, static_cast<uint8_t>(s[i]), attr);
+}
+
+// The blank page, wide enough for every text and whisker.
+void size_page(Phylogram& pg, const Layout& l, const std::vector<Text>& texts,
+               std::size_t note_rows) {
+  pg.scale = l.scale;
+  pg.notes_top = l.tree_rows + 3;
+  pg.height = pg.notes_top + static_cast<int>(note_rows);
   int width = 80;
   for (const Text& x : texts) width = std::max(width, x.col + static_cast<int>(x.text.size()) + 1);
-  for (int i = 0; i < count; ++i) width = std::max(width, col[i] + whisker[i] + 2);
+  for (std::size_t i = 0; i < l.col.size(); ++i)
+    width = std::max(width, l.col[i] + l.whisker[i] + 2);
   pg.width = width;
   pg.cells.assign(static_cast<std::size_t>(pg.width) * pg.height, plat::Cell{' ', kPageAttr});
+}
 
-  auto put = [&](int c, int y, uint8_t ch, uint8_t attr) {
-    if (c >= 0 && c < pg.width && y >= 0 && y < pg.height) pg.at(c, y) = plat::Cell{ch, attr};
-  };
-  auto put_text = [&](int c, int y, const std::string& s, uint8_t attr) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-      put(c + static_cast<int>(i), y, static_cast<uint8_t>(s[i]), attr);
-  };
-
-  // Lines of the branches, then the joins over them.
-  for (int i = 1; i < count; ++i) {
-    const RNode& k = t.nodes[i];
-    const ReportBranch& b = r.branches[k.branch];
-    const bool weak = weak_branch(b, threshold);
-    const int from = col[parent[i]] + 1;
-    const int to = k.kids.empty() ? col[i] : col[i] - 1;
+// Lines of the branches with their whiskers; the segments they make.
+void paint_branches(Phylogram& pg, const Report& r, const Layout& l, double threshold) {
+  for (int i = 1; i < static_cast<int>(l.t.nodes.size()); ++i) {
+    const RNode& k = l.t.nodes[i];
+    const bool weak = weak_branch(r.branches[k.branch], threshold);
+    const int from = l.col[l.parent[i]] + 1;
+    const int to = k.kids.empty() ? l.col[i] : l.col[i] - 1;
     for (int c = from; c <= to; ++c)
-      put(c, row[i], weak ? kWeakLine : kLine, weak ? kWeakAttr : kPageAttr);
-    pg.segments.push_back({k.branch, row[i], from, std::max(from, to)});
-    if (whisker[i] > 0) {
-      for (int c = std::max(from, col[i] - whisker[i]); c <= col[i] + whisker[i]; ++c)
-        put(c, row[i], weak ? kWeakWhisker : kWhisker, weak ? kWeakAttr : kWhiskerAttr);
+      put(pg, c, l.row[i], weak ? kWeakLine : kLine, weak ? kWeakAttr : kPageAttr);
+    pg.segments.push_back({k.branch, l.row[i], from, std::max(from, to)});
+    if (l.whisker[i] > 0) {
+      for (int c = std::max(from, l.col[i] - l.whisker[i]); c <= l.col[i] + l.whisker[i]; ++c)
+        put(pg, c, l.row[i], weak ? kWeakWhisker : kWhisker, weak ? kWeakAttr : kWhiskerAttr);
     }
   }
-  for (int i = 0; i < count; ++i) {
-    const auto& kids = t.nodes[i].kids;
-    if (kids.empty()) continue;
-    const int c = col[i];
-    const int top = row[kids.front()], bottom = row[kids.back()];
-    for (int y = top; y <= bottom; ++y) put(c, y, kVertical, kPageAttr);
-    for (int k : kids) put(c, row[k], kTee, kPageAttr);
-    put(c, top, kTop, kPageAttr);
-    put(c, bottom, kBottom, kPageAttr);
-    if (kids.size() > 1)
-      put(c, row[i], whisker[i] > 0 ? kWhiskerJoin : kJoin,
-          whisker[i] > 0 ? kWhiskerAttr : kPageAttr);
-  }
-  put(0, row[0], kLine, kPageAttr);
-  for (const Text& x : texts) put_text(x.col, x.row, x.text, x.attr);
   std::sort(pg.segments.begin(), pg.segments.end(), [](const Segment& a, const Segment& b) {
     return a.row != b.row ? a.row < b.row : a.from < b.from;
   });
+}
 
-  if (max_depth > 0.0) {
-    const double len = scale_bar_length(max_depth);
-    const int cells = std::max(1, static_cast<int>(std::lround(len * pg.scale)));
-    put(1, bar_row, kTee, kPageAttr);
-    for (int c = 2; c < 1 + cells; ++c) put(c, bar_row, kLine, kPageAttr);
-    put(1 + cells, bar_row, kJoin, kPageAttr);
-    put_text(3 + cells, bar_row, bar_text(len), kPageAttr);
-  } else {
-    put_text(1, bar_row, "All branch lengths are zero.", kPageAttr);
+// The joins, over the branches' lines, and the root's stub.
+void paint_joins(Phylogram& pg, const Layout& l) {
+  for (int i = 0; i < static_cast<int>(l.t.nodes.size()); ++i) {
+    const auto& kids = l.t.nodes[i].kids;
+    if (kids.empty()) continue;
+    const int c = l.col[i];
+    const int top = l.row[kids.front()], bottom = l.row[kids.back()];
+    for (int y = top; y <= bottom; ++y) put(pg, c, y, kVertical, kPageAttr);
+    for (int k : kids) put(pg, c, l.row[k], kTee, kPageAttr);
+    put(pg, c, top, kTop, kPageAttr);
+    put(pg, c, bottom, kBottom, kPageAttr);
+    if (kids.size() > 1)
+      put(pg, c, l.row[i], l.whisker[i] > 0 ? kWhiskerJoin : kJoin,
+          l.whisker[i] > 0 ? kWhiskerAttr : kPageAttr);
   }
+  put(pg, 0, l.row[0], kLine, kPageAttr);
+}
+
+void paint_scale_bar(Phylogram& pg, const Layout& l, int bar_row) {
+  if (!(l.max_depth > 0.0)) {
+    put_text(pg, 1, bar_row, "All branch lengths are zero.", kPageAttr);
+    return;
+  }
+  const double len = scale_bar_length(l.max_depth);
+  const int cells = std::max(1, static_cast<int>(std::lround(len * l.scale)));
+  put(pg, 1, bar_row, kTee, kPageAttr);
+  for (int c = 2; c < 1 + cells; ++c) put(pg, c, bar_row, kLine, kPageAttr);
+  put(pg, 1 + cells, bar_row, kJoin, kPageAttr);
+  put_text(pg, 3 + cells, bar_row, bar_text(len), kPageAttr);
+}
+
+}  // namespace
+
+Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold) {
+  const Layout l = lay_out(r, root);
+  const std::vector<Text> texts = node_texts(r, l);
+  const std::vector<std::string> notes = page_notes(r, root, threshold);
+  Phylogram pg;
+  size_page(pg, l, texts, notes.size());
+  paint_branches(pg, r, l, threshold);
+  paint_joins(pg, l);
+  for (const Text& x : texts) put_text(pg, x.col, x.row, x.text, x.attr);
+  paint_scale_bar(pg, l, l.tree_rows + 1);
   for (std::size_t i = 0; i < notes.size(); ++i)
-    put_text(1, bar_row + 2 + static_cast<int>(i), notes[i], kPageAttr);
+    put_text(pg, 1, pg.notes_top + static_cast<int>(i), notes[i], kPageAttr);
   return pg;
 }
 
