@@ -17,6 +17,7 @@
 #include "praxol/report_set.h"
 #include "praxol/svg_writer.h"
 #include "praxol/tree_export.h"
+#include "praxol/twin_support.h"
 
 namespace praxol {
 
@@ -169,7 +170,9 @@ bool one_svg(const std::string& path, const Batch& b) {
   }
   const std::size_t slash = path.find_last_of('/');
   const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  const SvgPicture pic = svg_picture(r, root, file, b.svg_options);
+  SvgOptions o = b.svg_options;
+  o.support = read_twin_support(r, path);
+  const SvgPicture pic = svg_picture(r, root, file, o);
   const std::string out = svg_path(path);
   if (!write_output(out, pic.text, b.force)) return false;
   if (pic.widened)
@@ -192,7 +195,8 @@ bool one_twin(const std::string& path, const Batch& b) {
     report_problem(out, "kept: it exists; --force replaces it");
     return true;
   }
-  if (!write_newick(out, newick_text(r))) {
+  // The support the twin carries stays in the one that replaces it.
+  if (!write_newick(out, newick_text(r, read_twin_support(r, path)))) {
     report_problem(out, "cannot be written");
     return false;
   }

@@ -113,7 +113,7 @@ std::string report_cells(const ReportRow& row, bool smallest, std::size_t index)
     }
     s += cell(r.has_dt ? std::to_string(r.dt) : std::string("-"), true);
   } else {
-    s += cell("") + cell("") + cell("") + cell("");
+    s += cell(html(support_text(row))) + cell("") + cell("") + cell("");
   }
   return s;
 }
@@ -177,7 +177,9 @@ std::string html_page(const ReportSet& set, const SvgOptions& svg) {
        "&#9658; marks the smallest S of each distance correction.</p>\n";
   s += "<table id=\"reports\" data-sorted=\"serial\">\n<thead><tr><th>Ser.</th><th>Kind</th>"
        "<th>OTUs</th><th>Corr.</th><th class=\"sort\" data-key=\"s\">S</th>"
-       "<th class=\"sort\" data-key=\"d\">D ± sD</th><th class=\"sort\" data-key=\"conf\">Conf."
+       "<th class=\"sort\" data-key=\"d\">" +
+       std::string(set_has_support(set) ? "D ± sD / support" : "D ± sD") +
+       "</th><th class=\"sort\" data-key=\"conf\">Conf."
        "</th><th>Signif.</th><th>Dt</th><th>Files</th></tr></thead>\n";
   for (std::size_t i = 0; i < set.rows.size(); ++i) {
     const ReportRow& row = set.rows[i];
@@ -198,6 +200,7 @@ std::string html_page(const ReportSet& set, const SvgOptions& svg) {
       s += "More than " + std::to_string(kMaxDrawnOtus) + " OTUs: too large to draw.";
     } else {
       SvgOptions o = svg;
+      o.support = row.support;
       o.id_prefix = "r" + ser + "-";
       o.xml_declaration = false;
       s += "\n" + svg_picture(r, midpoint_root(r), row.file, o).text;

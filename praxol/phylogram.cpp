@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "praxol/twin_support.h"
+
 namespace praxol {
 
 namespace {
@@ -120,6 +122,11 @@ std::string confidence_label(const ReportBranch& b) {
   }
 }
 
+std::string support_label(const std::vector<double>& support, int k) {
+  const double v = support_of(support, k);
+  return v < 0.0 ? std::string() : fmt("%.0f", v);
+}
+
 bool weak_branch(const ReportBranch& b, double threshold) {
   if (b.kind == ConfKind::Unknown) return true;
   if (b.kind == ConfKind::Level || b.kind == ConfKind::Roughly) return b.conf < threshold;
@@ -217,7 +224,8 @@ Layout lay_out(const Report& r, const RootPlace& root) {
 }
 
 // Texts right of the nodes: names and levels.
-std::vector<Text> node_texts(const Report& r, const Layout& l) {
+std::vector<Text> node_texts(const Report& r, const Layout& l, const std::vector<double>& support,
+                             bool support_labels) {
   std::vector<Text> texts;
   for (int i = 1; i < static_cast<int>(l.t.nodes.size()); ++i) {
     const RNode& k = l.t.nodes[i];
@@ -232,7 +240,10 @@ std::vector<Text> node_texts(const Report& r, const Layout& l) {
       texts.push_back({c, l.row[i], r.names[k.node - 1], kNameAttr});
       c += static_cast<int>(r.names[k.node - 1].size()) + 2;
     }
-    if (!k.half) texts.push_back({c, l.row[i], confidence_label(b), kLabelAttr});
+    if (!k.half)
+      texts.push_back({c, l.row[i],
+                       support_labels ? support_label(support, k.branch) : confidence_label(b),
+                       kLabelAttr});
   }
   return texts;
 }
@@ -244,19 +255,44 @@ std::string root_note(const Report& r, const RootPlace& root) {
   return "Root: middle of " + branch_name(r, root.branch) + " (chosen)";
 }
 
-std::string root_branch_note(const Report& r, const RootPlace& root) {
+std::string root_branch_note(const Report& r, const RootPlace& root,
+                             const std::vector<double>& support) {
   if (root.branch < 0) return "Root: on node " + std::to_string(root.node);
   const ReportBranch& b = r.branches[root.branch];
   std::string s = "Root branch, " + branch_name(r, root.branch) + ": " + number_text(b.length);
   if (has_whisker(b) || b.kind == ConfKind::Unknown) s += " \xF1 " + number_text(b.se);
   const std::string label = confidence_label(b);
   if (!label.empty()) s += ", confidence " + label;
+  const std::string boot = support_label(support, root.branch);
+  if (!boot.empty()) s += ", support " + boot + "%";
   return s;
 }
 
+// The key to the lines and numbers.
+void legend_notes(const Report& r, double threshold, const std::vector<double>& support,
+                  bool support_labels, std::vector<std::string>& notes) {
+  const std::string level = fmt("%.0f", threshold) + "%";
+  const std::string dashed = "-- == support below " + fmt("%.0f", kWeakSupport) + "%";
+  const char* numbers =
+      support_labels ? "numbers: bootstrap support %" : "numbers: confidence level %";
+  const char* other = support_labels ? "B: confidence level" : "B: bootstrap support";
+  if (report_untested(r)) {
+    notes.push_back("No standard errors in this report (not tested): no whiskers.");
+    if (has_support(support)) notes.push_back(dashed + "   " + numbers + "   " + other);
+  } else if (!has_support(support)) {
+    notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " + level +
+                    "   numbers: confidence level %");
+  } else {
+    notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " + level + "   " +
+                    dashed);
+    notes.push_back(std::string(numbers) + "   " + other);
+  }
+}
+
 // Notes under the scale bar, folded to the screen's width.
-std::vector<std::string> page_notes(const Report& r, const RootPlace& root, double threshold) {
-  std::vector<std::string> notes{root_note(r, root), root_branch_note(r, root)};
+std::vector<std::string> page_notes(const Report& r, const RootPlace& root, double threshold,
+                                    const std::vector<double>& support, bool support_labels) {
+  std::vector<std::string> notes{root_note(r, root), root_branch_note(r, root, support)};
   std::vector<std::string> negatives;
   for (std::size_t k = 0; k < r.branches.size(); ++k)
     if (r.branches[k].length < 0.0)
@@ -265,11 +301,7 @@ std::vector<std::string> page_notes(const Report& r, const RootPlace& root, doub
   if (!negatives.empty())
     for (const std::string& s : wrap("Negative lengths drawn as zero (!):", negatives, kNoteWidth))
       notes.push_back(s);
-  if (report_untested(r))
-    notes.push_back("No standard errors in this report (not tested): no whiskers.");
-  else
-    notes.push_back("\xCD\xCD standard error   \xFA\xFA == confidence below " +
-                    fmt("%.0f", threshold) + "%   numbers: confidence level %");
+  legend_notes(r, threshold, support, support_labels, notes);
   std::vector<std::string> folded;
   for (const std::string& note : notes)
     for (const std::string& line : fold_note(note, kNoteWidth)) folded.push_back(line);
@@ -299,19 +331,25 @@ void size_page(Phylogram& pg, const Layout& l, const std::vector<Text>& texts,
   pg.cells.assign(static_cast<std::size_t>(pg.width) * pg.height, plat::Cell{' ', kPageAttr});
 }
 
-// Lines of the branches with their whiskers; the segments they make.
-void paint_branches(Phylogram& pg, const Report& r, const Layout& l, double threshold) {
+// Lines of the branches with their whiskers; the segments they make. A
+// branch weak by confidence is dotted, one weak by support only dashed, and
+// weak support has its own colour either way.
+void paint_branches(Phylogram& pg, const Report& r, const Layout& l, double threshold,
+                    const std::vector<double>& support) {
   for (int i = 1; i < static_cast<int>(l.t.nodes.size()); ++i) {
     const RNode& k = l.t.nodes[i];
-    const bool weak = weak_branch(r.branches[k.branch], threshold);
+    const bool by_conf = weak_branch(r.branches[k.branch], threshold);
+    const bool by_support = weak_support(support, k.branch);
+    const bool weak = by_conf || by_support;
+    const uint8_t line = by_conf ? kWeakLine : by_support ? kWeakSupportLine : kLine;
+    const uint8_t attr = by_support ? kWeakSupportAttr : by_conf ? kWeakAttr : kPageAttr;
     const int from = l.col[l.parent[i]] + 1;
     const int to = k.kids.empty() ? l.col[i] : l.col[i] - 1;
-    for (int c = from; c <= to; ++c)
-      put(pg, c, l.row[i], weak ? kWeakLine : kLine, weak ? kWeakAttr : kPageAttr);
+    for (int c = from; c <= to; ++c) put(pg, c, l.row[i], line, attr);
     pg.segments.push_back({k.branch, l.row[i], from, std::max(from, to)});
     if (l.whisker[i] > 0) {
       for (int c = std::max(from, l.col[i] - l.whisker[i]); c <= l.col[i] + l.whisker[i]; ++c)
-        put(pg, c, l.row[i], weak ? kWeakWhisker : kWhisker, weak ? kWeakAttr : kWhiskerAttr);
+        put(pg, c, l.row[i], weak ? kWeakWhisker : kWhisker, weak ? attr : kWhiskerAttr);
     }
   }
   std::sort(pg.segments.begin(), pg.segments.end(), [](const Segment& a, const Segment& b) {
@@ -352,13 +390,14 @@ void paint_scale_bar(Phylogram& pg, const Layout& l, int bar_row) {
 
 }  // namespace
 
-Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold) {
+Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold,
+                         const std::vector<double>& support, bool support_labels) {
   const Layout l = lay_out(r, root);
-  const std::vector<Text> texts = node_texts(r, l);
-  const std::vector<std::string> notes = page_notes(r, root, threshold);
+  const std::vector<Text> texts = node_texts(r, l, support, support_labels);
+  const std::vector<std::string> notes = page_notes(r, root, threshold, support, support_labels);
   Phylogram pg;
   size_page(pg, l, texts, notes.size());
-  paint_branches(pg, r, l, threshold);
+  paint_branches(pg, r, l, threshold, support);
   paint_joins(pg, l);
   for (const Text& x : texts) put_text(pg, x.col, x.row, x.text, x.attr);
   paint_scale_bar(pg, l, l.tree_rows + 1);

@@ -19,13 +19,14 @@ constexpr uint8_t kWhiskerAttr = 0x1E;
 constexpr uint8_t kNameAttr = 0x1F;
 constexpr uint8_t kLabelAttr = 0x1B;
 constexpr uint8_t kMarkAttr = 0x1C;
+constexpr uint8_t kWeakSupportAttr = 0x1D;
 
 // Code page 437 characters of the drawing.
 // A weak branch's whisker is '=', so the branch still shows as weak where
 // its whisker covers all of its line.
 constexpr uint8_t kLine = 0xC4, kWeakLine = 0xFA, kWhisker = 0xCD, kWeakWhisker = '=',
                   kVertical = 0xB3, kTop = 0xDA, kBottom = 0xC0, kTee = 0xC3, kJoin = 0xB4,
-                  kWhiskerJoin = 0xD8;
+                  kWhiskerJoin = 0xD8, kWeakSupportLine = '-';
 
 // The columns tree depth is spread over.
 constexpr int kTreeWidth = 48;
@@ -53,13 +54,19 @@ struct Phylogram {
 };
 
 // Branches below `threshold` percent (and those whose level is unknown)
-// are weak.
-Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold);
+// are weak, and so are those whose bootstrap support (by branch index,
+// where the twin has it) is below kWeakSupport; each measure has its own
+// line. The interior labels give the confidence, or with `support_labels`
+// the support.
+Phylogram draw_phylogram(const Report& r, const RootPlace& root, double threshold,
+                         const std::vector<double>& support = {}, bool support_labels = false);
 
 // The label of a branch's confidence: "97.50", "~97.50" for a rough one,
 // "?" when unknown, "" when not tested.
 std::string confidence_label(const ReportBranch& b);
 bool weak_branch(const ReportBranch& b, double threshold);
+// "87" for a branch with support; "" otherwise.
+std::string support_label(const std::vector<double>& support, int k);
 
 // Length of the scale bar: 1, 2 or 5 times a power of ten, at most a
 // third of the longest depth.

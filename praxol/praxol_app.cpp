@@ -9,6 +9,7 @@
 #include "praxol/html_page.h"
 #include "praxol/svg_writer.h"
 #include "praxol/tree_export.h"
+#include "praxol/twin_support.h"
 #include "uikit/us_flist.h"
 
 namespace praxol {
@@ -29,6 +30,13 @@ const char kTableHelp[] =
     " \aEnter open  \aS sort by S/serial  \aH HTML page  \x18\x19 PgUp PgDn Home End  \aEsc quit";
 const char kTreeHelp1[] =
     " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC confidence level  \aR re-root  \aM midpoint";
+// With support, B switches the labels, and the level's key makes room.
+const char kSupportHelp1[] =
+    " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC level  \aB support  \aR re-root  \aM "
+    "midpoint";
+const char kConfidenceHelp1[] =
+    " \x18\x19\x1B\x1A PgUp PgDn Home End scroll  \aC level  \aB confidence  \aR re-root  \aM "
+    "midpoint";
 const char kTreeHelp2[] =
     " \aN Newick file  \aS SVG picture  \aW write to PRAXOL.OUT  \aEsc back to the table";
 const char kChooseHelp1[] =
@@ -127,7 +135,8 @@ struct Table {
   std::vector<int> order;
   std::vector<int> smallest;
   bool by_sum = false;
-  int bar = 0;  // position in order
+  bool support = false;  // some report has bootstrap support
+  int bar = 0;           // position in order
   int top = 0;
   std::string message;
 };
@@ -142,7 +151,7 @@ void draw_table(const Table& t) {
   put_row(1, "  PRAXOL  " + path_end(shown, 68), kHelpAttr);
   // Arrows where more rows lie above or below; a press on either row scrolls.
   const bool wide = wide_corrections(*t.set);
-  std::string heading = table_heading(wide);
+  std::string heading = table_heading(wide, t.support);
   if (t.top > 0) heading[0] = '\x18';
   put_row(2, heading, kHeadAttr);
   for (int i = 0; i < kTableRows; ++i) {
@@ -212,6 +221,7 @@ struct TreeView {
   const ReportRow* row = nullptr;
   RootPlace root;
   double threshold = 95.0;
+  bool support_labels = false;
   Phylogram pg;
   int left = 0, top = 0;
   bool choosing = false;
@@ -235,7 +245,7 @@ void clamp_view(TreeView& v) {
 }
 
 void redraw_tree(TreeView& v) {
-  v.pg = draw_phylogram(v.row->report, v.root, v.threshold);
+  v.pg = draw_phylogram(v.row->report, v.root, v.threshold, v.row->support, v.support_labels);
   v.segment = std::clamp(v.segment, 0, std::max(0, static_cast<int>(v.pg.segments.size()) - 1));
   clamp_view(v);
 }
@@ -258,10 +268,26 @@ std::string segment_text(const TreeView& v) {
     s += " \xF1 " + fmt("%.6f", b.se);
   const std::string label = confidence_label(b);
   if (!label.empty()) s += "  " + label + (label == "?" ? "" : "%");
+  const std::string boot = support_label(v.row->support, v.pg.segments[v.segment].branch);
+  if (!boot.empty()) s += "  support " + boot + "%";
   std::string head = " Branch " + std::to_string(b.child);
   if (b.child <= r.n)
     head += " (" + cut_end(r.names[b.child - 1], room(head.size() + 3 + s.size())) + ")";
   return cut_end(head + s, kStatusWidth);
+}
+
+std::vector<std::string> tree_status(const TreeView& v) {
+  std::vector<std::string> parts{
+      std::string("Root: ") + (v.root.midpoint ? "midpoint" : "chosen branch"),
+      report_untested(v.row->report) ? std::string("no standard errors (not tested)")
+                                     : "weak below " + fmt("%.0f", v.threshold) + "%"};
+  if (has_support(v.row->support)) {
+    parts.back() += ", support " + fmt("%.0f", kWeakSupport) + "%";
+    parts.push_back(v.support_labels ? "labels: support" : "labels: confidence");
+  }
+  parts.push_back("column " + std::to_string(v.left + 1) + ", row " + std::to_string(v.top + 1));
+  parts.push_back("page " + std::to_string(v.pg.width) + " x " + std::to_string(v.pg.height));
+  return parts;
 }
 
 void draw_tree(const TreeView& v) {
@@ -284,18 +310,16 @@ void draw_tree(const TreeView& v) {
   if (v.choosing)
     status = segment_text(v);
   else if (status.empty())
-    status = status_line(
-        {std::string("Root: ") + (v.root.midpoint ? "midpoint" : "chosen branch"),
-         report_untested(v.row->report) ? std::string("no standard errors (not tested)")
-                                        : "weak below " + fmt("%.0f", v.threshold) + "%",
-         "column " + std::to_string(v.left + 1) + ", row " + std::to_string(v.top + 1),
-         "page " + std::to_string(v.pg.width) + " x " + std::to_string(v.pg.height)});
+    status = status_line(tree_status(v));
   put_row(23, cut_end(status, kStatusWidth), kStatusAttr);
   if (v.choosing) {
     put_row(24, kChooseHelp1, kHelpAttr, kHelpHot);
     put_row(25, kChooseHelp2, kHelpAttr, kHelpHot);
   } else {
-    put_row(24, kTreeHelp1, kHelpAttr, kHelpHot);
+    const char* help1 = !has_support(v.row->support) ? kTreeHelp1
+                        : v.support_labels           ? kConfidenceHelp1
+                                                     : kSupportHelp1;
+    put_row(24, help1, kHelpAttr, kHelpHot);
     put_row(25, kTreeHelp2, kHelpAttr, kHelpHot);
   }
 }
@@ -405,6 +429,16 @@ void tree_key(TreeView& v, const int* st, bool& done) {
     case 'R':
       start_choosing(v);
       return;
+    case 'b':
+    case 'B':
+      if (!has_support(v.row->support)) {
+        plat::beep();
+        v.message = " No bootstrap support: the report's Newick twin has no boot= values";
+        return;
+      }
+      v.support_labels = !v.support_labels;
+      redraw_tree(v);
+      return;
     case 'm':
     case 'M':
       v.root = midpoint_root(r);
@@ -415,7 +449,7 @@ void tree_key(TreeView& v, const int* st, bool& done) {
       // The twin does not depend on the drawing's root: it is the report's
       // unrooted tree, as the analysis writes it.
       const std::string path = newick_path(v.row->path);
-      const std::string text = newick_text(r);
+      const std::string text = newick_text(r, v.row->support);
       const std::size_t slash = path.find_last_of('/');
       const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
       if (text.empty())
@@ -432,6 +466,7 @@ void tree_key(TreeView& v, const int* st, bool& done) {
     case 'S': {
       SvgOptions o;
       o.threshold = v.threshold;
+      o.support = v.row->support;
       v.message = save_whole(svg_path(v.row->path), svg_picture(r, v.root, v.row->file, o).text,
                              "SVG picture");
       return;
@@ -483,6 +518,7 @@ void run_table(ReportSet& set) {
   Table t;
   t.set = &set;
   t.smallest = smallest_sum_rows(set);
+  t.support = set_has_support(set);
   t.order = table_order(set, false);
   for (;;) {
     draw_table(t);

@@ -6,6 +6,7 @@
 
 #include "analysis/input/correction_names.h"
 #include "platform/platform.h"
+#include "praxol/twin_support.h"
 
 namespace praxol {
 
@@ -79,7 +80,8 @@ ReportSet load_report_set(const std::string& chosen_path) {
   const std::string prefix = set.folder == "/" ? "/" : set.folder + "/";
   if (!report_stem(chosen, set.stem, serial)) {
     // A report not named by the writer's rule is a data set of its own.
-    ReportRow row{chosen_path, chosen, -1, read_report(chosen_path)};
+    ReportRow row{chosen_path, chosen, -1, read_report(chosen_path), {}};
+    row.support = read_twin_support(row.report, row.path);
     set.rows.push_back(row);
     return set;
   }
@@ -92,7 +94,9 @@ ReportSet load_report_set(const std::string& chosen_path) {
     bool seen = false;
     for (const ReportRow& r : set.rows) seen = seen || r.serial == s;
     if (seen) continue;
-    set.rows.push_back(ReportRow{prefix + e.name, e.name, s, read_report(prefix + e.name)});
+    ReportRow row{prefix + e.name, e.name, s, read_report(prefix + e.name), {}};
+    row.support = read_twin_support(row.report, row.path);
+    set.rows.push_back(std::move(row));
   }
   std::sort(set.rows.begin(), set.rows.end(),
             [](const ReportRow& a, const ReportRow& b) { return a.serial < b.serial; });
@@ -176,11 +180,23 @@ bool wide_corrections(const ReportSet& set) {
   return false;
 }
 
-std::string table_heading(bool wide) {
+bool set_has_support(const ReportSet& set) {
+  for (const ReportRow& row : set.rows)
+    if (has_support(row.support)) return true;
+  return false;
+}
+
+std::string support_text(const ReportRow& row) {
+  const double least = least_support(row.support);
+  return least < 0.0 ? std::string() : "support min " + fmt("%.0f", least) + "%";
+}
+
+std::string table_heading(bool wide, bool support) {
   const std::size_t kind = wide ? kWideKindWidth : kKindWidth;
   const std::size_t corr = wide ? kWideCorrWidth : kCorrWidth;
   return fit(" Ser. " + fit("Kind", kind + 1) + "OTUs " + fit("Corr.", corr + 1) + fit("S", 11) +
-                 fit("D \xF1 sD", 18) + fit("Conf.", 8) + fit("Signif.", 9) + "Dt",
+                 fit(support ? "D \xF1 sD / support" : "D \xF1 sD", 18) + fit("Conf.", 8) +
+                 fit("Signif.", 9) + "Dt",
              80);
 }
 
@@ -211,6 +227,8 @@ std::string table_line(const ReportRow& row, bool wide) {
       s += fit(r.non_significant ? "no " + fmt("%.0f%%", r.significance) : std::string("yes"), 9);
     }
     s += r.has_dt ? std::to_string(r.dt) : std::string("-");
+  } else {
+    s += support_text(row);
   }
   return fit(s, 80);
 }

@@ -14,6 +14,8 @@ struct ReportRow {
   std::string file;  // the name as listed
   int serial = -1;   // -1: the name carries no serial
   Report report;
+  // Bootstrap support by branch index from the Newick twin; empty when none.
+  std::vector<double> support;
 };
 
 struct ReportSet {
@@ -40,11 +42,17 @@ std::vector<int> smallest_sum_rows(const ReportSet& set);
 // True when a correction's short name is longer than the usual column: the
 // table then takes the wide layout (kind 9, correction 10 columns).
 bool wide_corrections(const ReportSet& set);
+// True when some report of the set carries bootstrap support.
+bool set_has_support(const ReportSet& set);
 
-// The cells of one table row (80 characters) and the heading.
-std::string table_heading(bool wide = false);
+// The cells of one table row (80 characters) and the heading. A report with
+// support says so, with its weakest branch, in the column of D, which only
+// candidates use; that column's heading names both when the set has support.
+std::string table_heading(bool wide = false, bool support = false);
 std::string table_line(const ReportRow& row, bool wide = false);
 std::string kind_text(ReportKind k);
 std::string correction_text(const Report& r);
+// "support min 45%" for a report with support; empty otherwise.
+std::string support_text(const ReportRow& row);
 
 }  // namespace praxol

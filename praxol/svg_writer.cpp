@@ -6,6 +6,7 @@
 
 #include "praxol/phylogram.h"
 #include "praxol/report_set.h"
+#include "praxol/twin_support.h"
 #include "praxol/utf8_text.h"
 #include "uikit/input.h"
 
@@ -23,7 +24,7 @@ constexpr double kStroke = 0.9, kBarWide = 4.5, kBarNarrow = 2.0;
 // the picture grows wider for long names instead.
 constexpr double kMinTreeShare = 0.35;
 constexpr double kWide = 1.96;  // the lighter bar: a 95 % interval
-const char kDash[] = "2.5 1.5";
+const char kDash[] = "2.5 1.5", kDot[] = "0.4 1.6";
 const char kLight[] = "#c6dbef", kDark[] = "#2171b5", kMarkColour[] = "#c00000",
            kLabelColour[] = "#333333";
 
@@ -105,8 +106,10 @@ std::vector<std::string> notes_of(const Report& r, const RootPlace& root, const 
     const ReportBranch& b = r.branches[root.branch];
     std::string s = "Root branch, " + branch_text(r, root.branch) + ": " + fmt("%.6f", b.length);
     if (has_bar(b) || b.kind == ConfKind::Unknown) s += " ± " + fmt("%.6f", b.se);
-    const std::string label = node_label(b, o, root.branch);
+    const std::string label = confidence_label(b);
     if (!label.empty()) s += ", confidence " + label;
+    const double boot = support_of(o.support, root.branch);
+    if (boot >= 0.0) s += ", support " + fmt("%.0f", boot) + "%";
     notes.push_back(s + ".");
   }
   std::string negatives;
@@ -116,15 +119,18 @@ std::vector<std::string> notes_of(const Report& r, const RootPlace& root, const 
                    fmt("%.6f", r.branches[k].length);
   if (!negatives.empty()) notes.push_back("! Negative lengths drawn as zero:" + negatives + ".");
   if (report_untested(r)) {
-    notes.push_back("No standard errors in this report (not tested).");
+    std::string s = "No standard errors in this report (not tested).";
+    if (has_support(o.support))
+      s += " Numbers: bootstrap support (%). Dotted: support below " + fmt("%g", kWeakSupport) +
+           "%.";
+    notes.push_back(s);
   } else {
     std::string s =
         "Bars: ± 1 standard error (dark), ± 1.96 standard errors (light). Dashed: "
         "confidence below " +
         fmt("%g", o.threshold) + "%. Numbers: confidence level (%)";
-    bool support = false;
-    for (double v : o.support) support = support || v >= 0.0;
-    if (support) s += " / bootstrap support (%)";
+    if (has_support(o.support))
+      s += " / bootstrap support (%). Dotted: support below " + fmt("%g", kWeakSupport) + "%";
     notes.push_back(s + ".");
   }
   return notes;
@@ -358,12 +364,17 @@ SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string
     const RNode& k = t.nodes[i];
     const ReportBranch& b = r.branches[k.branch];
     const bool weak = weak_branch(b, o.threshold);
+    const bool weak_boot = weak_support(o.support, k.branch);
     // The two halves of the branch that holds the root: the child's side
     // keeps the branch's id.
     std::string id = p + "branch-" + std::to_string(b.child);
     if (k.half && k.node != b.child) id += "-b";
-    s.line(id, weak ? "branch weak" : "branch", x_of(t.nodes[parent[i]].depth), y[i], x_of(k.depth),
-           y[i], "#000000", kStroke, weak ? kDash : nullptr);
+    std::string cls = weak ? "branch weak" : "branch";
+    if (weak_boot) cls += " weak-support";
+    s.line(id, cls, x_of(t.nodes[parent[i]].depth), y[i], x_of(k.depth), y[i], "#000000", kStroke,
+           weak        ? kDash
+           : weak_boot ? kDot
+                       : nullptr);
   }
   for (int i = 0; i < count; ++i) {
     const auto& kids = t.nodes[i].kids;

@@ -1,5 +1,6 @@
 #include "praxol/tree_export.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "newick/newick_writer.h"
@@ -38,10 +39,11 @@ std::string picture_row(const Phylogram& pg, int row) {
 
 }  // namespace
 
-std::string newick_text(const Report& r) {
+std::string newick_text(const Report& r, const std::vector<double>& support) {
   nwk::Tree t;
   t.names = r.names;
-  for (const ReportBranch& b : r.branches) {
+  for (std::size_t k = 0; k < r.branches.size(); ++k) {
+    const ReportBranch& b = r.branches[k];
     nwk::Branch w;
     w.child = b.child;
     w.parent = b.parent;
@@ -61,6 +63,7 @@ std::string newick_text(const Report& r) {
       default:
         w.support = nwk::Support::NotTested;
     }
+    if (k < support.size() && support[k] >= 0.0) w.boot = static_cast<int>(std::lround(support[k]));
     t.branches.push_back(w);
   }
   return nwk::newick_text(t);

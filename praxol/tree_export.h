@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "praxol/phylogram.h"
 #include "praxol/report_reader.h"
@@ -13,8 +14,10 @@ namespace praxol {
 constexpr char kPictureFile[] = "PRAXOL.OUT";
 
 // The report's tree as the analysis writes it beside the report: the same
-// text, but for the count of saturated pairs, which no report holds.
-std::string newick_text(const Report& r);
+// text, but for the count of saturated pairs, which no report holds. With
+// the support read from the twin (by branch index), it is the support
+// job's twin, so writing it again loses nothing.
+std::string newick_text(const Report& r, const std::vector<double>& support = {});
 
 // The report's path with the extension "nwk".
 std::string newick_path(const std::string& report_path);

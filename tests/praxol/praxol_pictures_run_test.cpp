@@ -2,6 +2,8 @@
 // the table and the phylogram, run as the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -173,6 +175,141 @@ TEST(PraxolRunPictures, KeysOfTheTableAndThePhylogram) {
   const std::string text = read_file(f.data / "PRIM0000.svg");
   EXPECT_TRUE(picture_test::parse_xml(text));
   EXPECT_NE(text.find("Root: middle of branch 2 (Chimp), chosen."), std::string::npos);
+}
+
+// A picture's notes as one text, their lines joined by blanks.
+std::string notes_text(const picture_test::Doc& d) {
+  std::string s = picture_test::text_of(picture_test::by_id(d, "notes"));
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+// The elements of a class (one of the words of its class attribute).
+std::vector<xmlNode*> of_class(const picture_test::Doc& d, const std::string& cls) {
+  std::vector<xmlNode*> out;
+  for (xmlNode* n : picture_test::all_elements(d)) {
+    const std::string c = " " + picture_test::attr(n, "class") + " ";
+    if (c.find(" " + cls + " ") != std::string::npos) out.push_back(n);
+  }
+  return out;
+}
+
+// The texts of the elements named `tag`, in document order.
+std::vector<std::string> texts_of(const picture_test::Doc& d, const char* tag) {
+  std::vector<std::string> out;
+  for (xmlNode* n : picture_test::all_elements(d))
+    if (picture_test::name_of(n) == tag) out.push_back(picture_test::text_of(n));
+  return out;
+}
+
+// Support from the twins in the pictures and the page: the label beside
+// the confidence, the branch weak by support dotted, the page's column;
+// a report without support shows none. --newick keeps the support.
+TEST(PraxolBatch, SupportFromTheTwinsInPicturesAndPages) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::copy(fs::path(VX_FIXTURES) / "praxol" / "support", data);
+  Ran r = run(data, "--svg --level=50 FIVE0000.tre FIVE0001.tre");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const picture_test::Doc with = picture_test::parse_xml(read_file(data / "FIVE0000.svg"));
+  const picture_test::Doc without = picture_test::parse_xml(read_file(data / "FIVE0001.svg"));
+  ASSERT_TRUE(with && without);
+  using picture_test::attr, picture_test::by_id, picture_test::text_of;
+  EXPECT_EQ(text_of(by_id(with, "conf-7")), "99.96/45");
+  EXPECT_EQ(text_of(by_id(without, "conf-7")), "99.96");
+  // Branch 7 alone is weak by support (45 %); branch 5 by confidence.
+  const std::vector<xmlNode*> dotted = of_class(with, "weak-support");
+  ASSERT_EQ(dotted.size(), 1u);
+  EXPECT_EQ(attr(dotted[0], "id"), "branch-7");
+  EXPECT_EQ(attr(dotted[0], "stroke-dasharray"), "0.4 1.6");
+  EXPECT_EQ(attr(by_id(with, "branch-5"), "stroke-dasharray"), "2.5 1.5");
+  EXPECT_TRUE(of_class(without, "weak-support").empty());
+  const std::string notes = notes_text(with);
+  EXPECT_NE(notes.find("confidence 86.64, support 91%."), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Dotted: support below 70%."), std::string::npos) << notes;
+  EXPECT_EQ(text_of(by_id(without, "notes")).find("support"), std::string::npos);
+
+  r = run(data, "--html .");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const picture_test::Doc page = picture_test::parse_html(read_file(data / "FIVE.html"));
+  ASSERT_TRUE(page);
+  const std::vector<std::string> th = texts_of(page, "th");
+  ASSERT_GE(th.size(), 6u);
+  EXPECT_EQ(th[5], "D ± sD / support");
+  const std::vector<std::string> td = texts_of(page, "td");
+  // Row 0000: its cells, then its picture's cell; row 0001 after them.
+  ASSERT_GE(td.size(), 22u);
+  EXPECT_EQ(td[0], "►0000");
+  EXPECT_EQ(td[5], "support min 45%");
+  EXPECT_EQ(td[11], "►0001");
+  EXPECT_EQ(td[16], "");
+  EXPECT_EQ(text_of(by_id(page, "r0000-conf-7")), "99.96/45");
+  EXPECT_EQ(text_of(by_id(page, "r0001-conf-7")), "99.96");
+
+  // The twin made again from the report keeps what the support job wrote.
+  const std::string twin = read_file(data / "FIVE0000.nwk");
+  r = run(data, "--newick --force FIVE0000.tre");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(data / "FIVE0000.nwk"), twin);
+}
+
+// The support job's own files, as fenlak writes them: every boot= of the
+// twin is in the picture, at its node or in the root branch's note, and
+// the page's row says the least of them.
+TEST(PraxolBatch, SupportJobFilesShown) {
+  TempDir work;
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  fs::copy(fs::path(VX_SOURCE) / "examples" / "CYTB12.SET", data);
+  const std::string fenlak = std::string(VX_BIN) + "/fenlak";
+  int status = -1;
+  picture_test::run_output("cd '" + data.string() + "' && '" + fenlak +
+                               "' -q --job=search CYTB12.SET >/dev/null 2>&1 && '" + fenlak +
+                               "' -q --job=support --replications=100 --keep-reports CYTB12.SET "
+                               ">/dev/null 2>&1",
+                           &status);
+  ASSERT_EQ(status, 0);
+  std::string report;
+  for (const auto& e : fs::directory_iterator(data)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 8 && name.substr(name.size() - 8) == ".con.nwk")
+      report = name.substr(0, name.size() - 8) + ".tre";
+  }
+  ASSERT_FALSE(report.empty());
+  const std::string twin = read_file(data / (report.substr(0, report.size() - 4) + ".nwk"));
+  std::vector<int> boots;
+  for (std::size_t at = 0; (at = twin.find("boot=", at)) != std::string::npos; at += 5)
+    boots.push_back(std::atoi(twin.c_str() + at + 5));
+  ASSERT_EQ(boots.size(), 9u);  // 12 OTUs
+
+  Ran r = run(data, "--svg " + report);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const picture_test::Doc svg =
+      picture_test::parse_xml(read_file(data / (report.substr(0, report.size() - 4) + ".svg")));
+  ASSERT_TRUE(svg);
+  std::vector<int> shown;
+  for (xmlNode* n : of_class(svg, "conf")) {
+    const std::string label = picture_test::text_of(n);
+    const std::size_t slash = label.find('/');
+    if (slash != std::string::npos) shown.push_back(std::atoi(label.c_str() + slash + 1));
+  }
+  const std::string notes = notes_text(svg);
+  const std::size_t root = notes.find(", support ");
+  ASSERT_NE(root, std::string::npos) << notes;
+  shown.push_back(std::atoi(notes.c_str() + root + 10));
+  std::sort(boots.begin(), boots.end());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, boots);
+
+  r = run(data, "--html " + report);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_file(data / "CYTB12.html");
+  EXPECT_NE(page.find("<td>support min " + std::to_string(boots.front()) + "%</td>"),
+            std::string::npos);
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = page.find("<td>support min ", at)) != std::string::npos; ++at)
+    ++rows;
+  EXPECT_EQ(rows, 1u);  // the earlier reports have no support
 }
 
 }  // namespace

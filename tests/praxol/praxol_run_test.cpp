@@ -388,3 +388,57 @@ TEST(PraxolRun, LongNamesFitTheScreen) {
 }
 
 }  // namespace
+
+// A report whose Newick twin carries bootstrap support: the table says so,
+// B switches the phylogram's labels between confidence and support, a
+// branch weak by support is dashed, N writes the twin again with the
+// support; a report without support has no B.
+TEST(PraxolRun, BootstrapSupportFromTheTwin) {
+  TempDir work;
+  const fs::path data = work / "data";
+  const fs::path fixtures = fs::path(VX_FIXTURES) / "praxol" / "support";
+  fs::copy(fixtures, data);
+  const std::string twin = read_file(data / "FIVE0000.nwk");
+  const RunResult r = run_headless(work.path, data, kPraxol,
+                                   "Down Enter snap table Enter snap conf B snap boot\n"
+                                   "R snap choose Esc N y snap written B snap back Esc\n"
+                                   "Down Enter B snap none Esc Esc");
+  ASSERT_EQ(r.status, 0);
+  const Snap *table = r.find("table"), *conf = r.find("conf"), *boot = r.find("boot"),
+             *choose = r.find("choose"), *written = r.find("written"), *back = r.find("back"),
+             *none = r.find("none");
+  ASSERT_TRUE(table && conf && boot && choose && written && back && none);
+  EXPECT_NE(table->rows[1].find("D ± sD / support  Conf."), std::string::npos) << table->rows[1];
+  EXPECT_EQ(rtrim(table->rows[2]), "►0000 temporary ME    5 K2P     0.910000   support min 45%");
+  EXPECT_EQ(rtrim(table->rows[3]), "►0001 NJ              5 K2P     0.910000");
+
+  // Node 7's row: its level, then its support; the line dashed either way.
+  int node7 = -1;
+  for (int y = 1; y <= 21; ++y)
+    if (rtrim(conf->rows[y]).size() > 6 &&
+        rtrim(conf->rows[y]).substr(rtrim(conf->rows[y]).size() - 6) == " 99.96" &&
+        conf->rows[y].find("---") != std::string::npos)
+      node7 = y;
+  ASSERT_GT(node7, 0);
+  const std::string line = rtrim(conf->rows[node7]);
+  EXPECT_EQ(rtrim(boot->rows[node7]), line.substr(0, line.size() - 6) + " 45");
+  // The tips' levels give way to the support too.
+  bool tip_levels = false;
+  for (int y = 1; y <= 21; ++y) tip_levels |= boot->rows[y].find("38.30") != std::string::npos;
+  EXPECT_FALSE(tip_levels);
+  EXPECT_NE(conf->rows[22].find("labels: confidence"), std::string::npos) << conf->rows[22];
+  EXPECT_NE(boot->rows[22].find("labels: support"), std::string::npos) << boot->rows[22];
+  EXPECT_EQ(rtrim(conf->rows[23]),
+            " ↑↓←→ PgUp PgDn Home End scroll  C level  B support  R re-root  M midpoint");
+  EXPECT_EQ(rtrim(boot->rows[23]),
+            " ↑↓←→ PgUp PgDn Home End scroll  C level  B confidence  R re-root  M midpoint");
+  EXPECT_EQ(rtrim(choose->rows[22]), " Branch 6: 0.150000 ± 0.100000  86.64%  support 91%");
+  EXPECT_EQ(rtrim(written->rows[22]), " Newick written to " + (data / "FIVE0000.nwk").string());
+  EXPECT_EQ(read_file(data / "FIVE0000.nwk"), twin);
+  EXPECT_EQ(back->rows[node7], conf->rows[node7]);
+
+  EXPECT_EQ(rtrim(none->rows[22]),
+            " No bootstrap support: the report's Newick twin has no boot= values");
+  EXPECT_EQ(rtrim(none->rows[23]),
+            " ↑↓←→ PgUp PgDn Home End scroll  C confidence level  R re-root  M midpoint");
+}
