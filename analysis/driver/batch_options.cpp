@@ -22,7 +22,8 @@ struct Named {
 
 constexpr Named kJobs[] = {{"nj", kJobNJTree},          {"search", kJobQuickSearch},
                            {"search-se", kJobSearch},   {"alternatives", kJobAlternatives},
-                           {"last-me", kJobErrorsOfME}, {"support", kJobSupportOfME}};
+                           {"last-me", kJobErrorsOfME}, {"support", kJobSupportOfME},
+                           {"user-tree", kJobGivenTree}};
 constexpr Named kCorrections[] = {{"p", kDistProportion},
                                   {"poisson", kDistPoisson},
                                   {"jc", kDistJukesCantor},
@@ -59,11 +60,13 @@ const char kUsage[] =
     "Every file is written beside FILE, as the screen's run writes it.\n"
     "\n"
     "  -j, --job=JOB            nj (default), search, search-se, alternatives, last-me,\n"
-    "                           support (bootstrap support of the last saved ME tree);\n"
+    "                           support (bootstrap support of the last saved ME tree),\n"
+    "                           user-tree (the tree of --tree against the ME tree);\n"
     "                           a matrix takes nj (the NJ report) or search\n"
     "  -c, --correction=C       p, poisson, jc, k2p, gamma, and for nucleotides\n"
     "                           jc-gamma, k2p-gamma, tn93, tn93-gamma (default: jc\n"
     "                           for nucleotides, poisson for proteins)\n"
+    "      --tree=FILE          job user-tree: the Newick file of the tree to test\n"
     "      --gamma=A            the gamma parameter (positive; needed by the gamma forms)\n"
     "  -t, --type=T             dna, protein or auto (default: by the letters)\n"
     "      --gaps=G             complete (default) or pairwise deletion\n"
@@ -147,6 +150,7 @@ enum Long {
   kKeepReportsOpt,
   kThreadsOpt,
   kPerReplicationOpt,
+  kTreeOpt,
   kHelpOpt,
   kVersionOpt,
 };
@@ -170,6 +174,7 @@ const option kOptions[] = {
     {"keep-reports", no_argument, nullptr, kKeepReportsOpt},
     {"threads", required_argument, nullptr, kThreadsOpt},
     {"per-replication", required_argument, nullptr, kPerReplicationOpt},
+    {"tree", required_argument, nullptr, kTreeOpt},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -227,6 +232,10 @@ bool take(int c, const char* arg, BatchOptions& o, std::string& error) {
     case kThreadsOpt:
       if (!parse_long(arg, n) || n < 1 || n > 1024) return bad("threads", "1 ... 1024");
       o.threads = static_cast<int>(n);
+      return true;
+    case kTreeOpt:
+      if (!*arg) return bad("tree", "a file name");
+      o.tree = arg;
       return true;
     case 'q':
       o.quiet = true;
@@ -317,6 +326,14 @@ BatchParse parse_batch_options(int argc, char** argv, BatchOptions& o, std::stri
     return BatchParse::UsageError;
   }
   o.file = argv[optind];
+  if (o.job == kJobGivenTree && o.tree.empty()) {
+    error = "--job=user-tree needs --tree=FILE";
+    return BatchParse::UsageError;
+  }
+  if (o.job != kJobGivenTree && !o.tree.empty()) {
+    error = "--tree applies to --job=user-tree only";
+    return BatchParse::UsageError;
+  }
   const CorrectionName* c = correction_name(o.correction);
   if (c && c->asks_gamma && o.gamma == 0.0f) {
     error =

@@ -10,7 +10,8 @@ namespace fen {
 // run decides (the data's kind, the files that exist, the job's thresholds).
 struct BatchOptions {
   std::string file;
-  int job = 1;                    // 1..6 as the job menu
+  int job = 1;                    // 1..7 as the job menu
+  std::string tree;               // job 7: the Newick file of the tree to test
   int correction = 0;             // item of the correction menu; 0: by the kind of data
   float gamma = 0.0f;             // 0: not given
   int data_type = 0;              // 2 nucleotides, 1 proteins, 0 by content

@@ -1,6 +1,7 @@
 #include "analysis/driver/batch_run.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -26,11 +27,12 @@ namespace fen {
 namespace {
 
 constexpr char kVersion[] = "fenlak (VORNEX) 0.1\n";
-constexpr int kQuitItem = 7;
+constexpr int kQuitItem = kLastJob + 1;
 
 struct Run {
   BatchOptions opt;
-  std::string path;  // the data file, as the picker would give it
+  std::string path;       // the data file, as the picker would give it
+  std::string tree_path;  // the given tree's file, likewise
   bool matrix = false;
   bool job_given = false;  // the job menu has had its one answer
   bool failed = false;     // something the run needed did not happen
@@ -297,7 +299,7 @@ void tell(std::string_view message) {
 }
 
 void pick(std::string& pattern_path) {
-  pattern_path = run.path;
+  pattern_path = pattern_path == kTreeMasks ? run.tree_path : run.path;
 }
 
 // Only the gamma parameter is typed; its option was checked when parsed, so
@@ -361,6 +363,16 @@ int batch_main(int argc, char** argv) {
   if (run.matrix && o.job != kJobNJTree && o.job != kJobQuickSearch)
     return usage_error(o.file + " is a distance matrix: only --job=nj or --job=search apply");
   run.path = absolute(o.file);
+  if (!o.tree.empty()) {
+    std::FILE* tree = std::fopen(o.tree.c_str(), "rb");
+    if (!tree) {
+      std::fprintf(stderr, "fenlak: %s: cannot open it: %s\n", o.tree.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    std::fclose(tree);
+    run.tree_path = absolute(o.tree);
+  }
 
   if (!plat::init_script("")) return 1;
   plat::catch_interrupts();

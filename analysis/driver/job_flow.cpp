@@ -17,6 +17,7 @@
 #include "analysis/input/site_reader.h"
 #include "analysis/search/adopted_trees.h"
 #include "analysis/search/bootstrap_support.h"
+#include "analysis/search/given_tree_job.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/tree_report.h"
 #include "platform/platform.h"
@@ -25,6 +26,8 @@
 #include "uikit/screen_frame.h"
 
 namespace fen {
+
+const char kTreeMasks[] = "*.nwk;*.newick;*.tree;*.tre;*.nw;*.treefile";
 
 bool KeepReports = false;
 int16_t ForcedVarType = 0;
@@ -123,6 +126,29 @@ int distances_and_offer() {
   warn_saturated(flagged);
   ask_save_distance();
   return 1;
+}
+
+// The tree is read and matched before any option is asked: a file that
+// does not fit the data set costs the user nothing.
+int given_tree_job() {
+  std::string path = kTreeMasks;
+  kit::dirtab1(path);
+  if (path.empty()) return 1;
+  ChMatrix given;
+  std::vector<std::string> why;
+  if (!read_given_tree(path, given, why)) {
+    warn_lines(why);
+    return 0;
+  }
+  ask_distance();
+  ask_significance();
+  display_options();
+  if (!distances_and_offer()) return 1;
+  VarType = variances_of_job(kJobAlternatives);
+  // The test of D reads its covariances from the file, as job 4's does.
+  if (VarType == kVarOnDemand) VarType = kVarFullFile;
+  if (!save_covariance()) return 0;
+  return test_given_tree(given);
 }
 
 void build_NJ() {
@@ -406,6 +432,8 @@ int run_job(int job) {
       }
       support_replications = support_replications_of(kit::Menu(&SupportReps));
       return support_for_last_ME();
+    case kJobGivenTree:
+      return given_tree_job();
     default:
       return 0;
   }

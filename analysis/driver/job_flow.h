@@ -14,11 +14,15 @@ int select_file1(const char* wildcard);
 
 void display_options();
 
+// The picker's masks of the given tree's file (job 7).
+extern const char kTreeMasks[];
+
 // Builds, saves and reports the NJ tree of the sequence data.
 int make_NJ();
 
 // Job 1 NJ tree with s.e.'s, 2 quick search, 3 search with s.e.'s,
-// 4 search with alternative trees, 5 s.e.'s for the last ME tree.
+// 4 search with alternative trees, 5 s.e.'s for the last ME tree,
+// 6 bootstrap support of the last ME tree, 7 the test of a given tree.
 int run_job(int job);
 
 // The whole program once; returns the exit status.

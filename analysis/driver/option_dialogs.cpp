@@ -24,7 +24,8 @@ kit::MEN Job = {3,
                  " Search for ME tree (\aSlower, computing s.e.'s of branch lengths) ",
                  " Search for ME tree AND \aAlternative trees ",
                  " \aCalculate standard errors of branch lengths for the last ME tree ",
-                 " \aBootstrap support for the last ME tree ", " Q\aUit the program ", nullptr},
+                 " \aBootstrap support for the last ME tree ",
+                 " \aTest a given tree against the ME tree ", " Q\aUit the program ", nullptr},
                 1};
 
 kit::MEN WhatSave = {6,

@@ -13,9 +13,10 @@ inline constexpr int16_t kJobNJTree = 1;
 inline constexpr int16_t kJobQuickSearch = 2;  // no standard errors
 inline constexpr int16_t kJobSearch = 3;       // with standard errors
 inline constexpr int16_t kJobAlternatives = 4;
-inline constexpr int16_t kJobErrorsOfME = 5;          // of the last ME tree
-inline constexpr int16_t kJobSupportOfME = 6;         // bootstrap support of the last ME tree
-inline constexpr int16_t kLastJob = kJobSupportOfME;  // the item after it is Quit
+inline constexpr int16_t kJobErrorsOfME = 5;        // of the last ME tree
+inline constexpr int16_t kJobSupportOfME = 6;       // bootstrap support of the last ME tree
+inline constexpr int16_t kJobGivenTree = 7;         // the test of a tree the user brings
+inline constexpr int16_t kLastJob = kJobGivenTree;  // the item after it is Quit
 
 // VarType: where the covariances of the distances come from.
 inline constexpr int16_t kVarRough = 1;     // diagonal only, in the scratch file

@@ -8,6 +8,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "platform/platform.h"
+#include "uikit/answers.h"
 #include "uikit/input.h"
 #include "uikit/screen_frame.h"
 
@@ -49,6 +50,36 @@ void warn_about_file(const char* before, const std::string& path, const char* af
   const std::size_t room = words + 10 < kBoxText ? kBoxText - words : 10;
   std::string text = std::string(before) + file_label(path, room) + after;
   kit::OK(text);
+}
+
+void warn_lines(const std::vector<std::string>& lines) {
+  if (kit::answers()) {
+    for (const std::string& line : lines) kit::OK(line);
+    return;
+  }
+  constexpr std::size_t kWidth = 66;
+  constexpr int kMostRows = 15;
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    std::string rest = line;
+    std::string indent;
+    while (rest.size() + indent.size() > kWidth) {
+      std::size_t cut = rest.rfind(' ', kWidth - indent.size());
+      if (cut == std::string::npos || cut == 0) cut = kWidth - indent.size();
+      rows.push_back(indent + rest.substr(0, cut));
+      rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
+      indent = "  ";
+    }
+    rows.push_back(indent + rest);
+  }
+  if (static_cast<int>(rows.size()) > kMostRows) {
+    rows.resize(kMostRows);
+    rows.back() = "  ...";
+  }
+  std::string text;
+  for (const std::string& r : rows) text += " " + r + "\n";
+  const int top = 6;
+  kit::WarningScreen(5, top, 74, top + static_cast<int>(rows.size()) + 1, text);
 }
 
 void lower_status_window() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fen {
 
@@ -30,6 +31,10 @@ std::string file_label(const std::string& path, std::size_t width = 40);
 
 // An acknowledged warning box: before + file label + after.
 void warn_about_file(const char* before, const std::string& path, const char* after);
+
+// A warning of several lines in one box (long lines wrapped); without a
+// screen each line is told on its own.
+void warn_lines(const std::vector<std::string>& lines);
 
 // Between units of long work: when Escape is waiting, asks " Would you like
 // to interrupt the process? "; 1 for yes. Any other key is consumed.

@@ -24,23 +24,42 @@ int is_better_tree(float D) {
   return D < -adoption_tolerance() && !adopted_before() ? 1 : 0;
 }
 
-int difference_and_sd(bool want_sd) {
-  D = 0.0f;
-  sD = 0.0f;
+namespace {
+
+float sum_of_difference() {
   const int n = number_of_OTU;
   float sum = 0.0f;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j)
       sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(l_y[i][j]) * d[i][j]);
-  D = sum;
-  if (is_better_tree(D)) return kDifferenceBetter;
-  if (!want_sd || VarType == kVarOnDemand || VarType == kVarNone) return kDifferenceTested;
+  return sum;
+}
+
+int sd_of_difference() {
+  if (VarType == kVarOnDemand || VarType == kVarNone) return kDifferenceTested;
   double form = 0.0;
   if (!variance_from_file(form)) return kDifferenceNoFile;
   // A pair without a finite variance makes the whole form meaningless.
   if (weight_on_saturated_pair()) return kDifferenceSaturated;
   sD = form > 0.0 ? static_cast<float>(std::sqrt(form)) : 0.0f;
   return kDifferenceTested;
+}
+
+}  // namespace
+
+int difference_and_sd(bool want_sd) {
+  D = 0.0f;
+  sD = 0.0f;
+  D = sum_of_difference();
+  if (is_better_tree(D)) return kDifferenceBetter;
+  if (!want_sd) return kDifferenceTested;
+  return sd_of_difference();
+}
+
+int difference_with_sd() {
+  sD = 0.0f;
+  D = sum_of_difference();
+  return sd_of_difference();
 }
 
 int compute_difference() {

@@ -32,6 +32,10 @@ enum DifferenceResult {
 };
 int difference_and_sd(bool want_sd);
 
+// D and sD whatever the sign of D, for a tree that is tested, not adopted:
+// kDifferenceTested, kDifferenceNoFile or kDifferenceSaturated.
+int difference_with_sd();
+
 // Two-sided confidence level of D against sD: 1 when sD <= 0.
 float difference_confidence(float D, float sD);
 

@@ -1,0 +1,220 @@
+#include "newick/newick_reader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace nwk {
+
+namespace {
+
+// The text with the place of its next character. Nesting is kept on an
+// explicit stack, so a deep tree cannot exhaust the program's own.
+struct Cursor {
+  const std::string& text;
+  std::size_t at = 0;
+  int line = 1, column = 1;
+
+  bool done() const { return at >= text.size(); }
+  char peek() const { return text[at]; }
+  void step() {
+    if (text[at] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+    ++at;
+  }
+};
+
+std::string where(int line, int column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool fail(std::string& error, const Cursor& c, const std::string& what) {
+  error = what + " at " + where(c.line, c.column);
+  return false;
+}
+
+bool ends_unquoted(char ch) {
+  return std::strchr(" \t\r\n()[]':;,", ch) != nullptr;
+}
+
+// Blanks and [comments], nested ones included.
+bool skip_blanks(Cursor& c, std::string& error) {
+  while (!c.done()) {
+    const char ch = c.peek();
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+      c.step();
+      continue;
+    }
+    if (ch != '[') return true;
+    const int line = c.line, column = c.column;
+    int depth = 0;
+    do {
+      if (c.peek() == '[') ++depth;
+      if (c.peek() == ']') --depth;
+      c.step();
+    } while (depth > 0 && !c.done());
+    if (depth > 0) {
+      error = "the comment opened at " + where(line, column) + " is never closed";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A label, quoted or not; empty when none is there.
+bool read_label(Cursor& c, std::string& label, std::string& error) {
+  label.clear();
+  if (c.done()) return true;
+  if (c.peek() != '\'') {
+    while (!c.done() && !ends_unquoted(c.peek())) {
+      label.push_back(c.peek());
+      c.step();
+    }
+    return true;
+  }
+  const int line = c.line, column = c.column;
+  c.step();
+  for (;;) {
+    if (c.done()) {
+      error = "the quoted name opened at " + where(line, column) + " is never closed";
+      return false;
+    }
+    const char ch = c.peek();
+    c.step();
+    if (ch != '\'') {
+      label.push_back(ch);
+      continue;
+    }
+    if (c.done() || c.peek() != '\'') return true;
+    label.push_back('\'');
+    c.step();
+  }
+}
+
+// ":" and a number, when there; the number itself is not kept.
+bool skip_length(Cursor& c, std::string& error) {
+  if (!skip_blanks(c, error)) return false;
+  if (c.done() || c.peek() != ':') return true;
+  c.step();
+  if (!skip_blanks(c, error)) return false;
+  const int line = c.line, column = c.column;
+  std::string number;
+  while (!c.done() && !ends_unquoted(c.peek())) {
+    number.push_back(c.peek());
+    c.step();
+  }
+  char* end = nullptr;
+  errno = 0;
+  std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || errno == ERANGE) {
+    error = "the branch length '" + number + "' at " + where(line, column) + " is not a number";
+    return false;
+  }
+  return true;
+}
+
+int add_node(ReadTree& tree, std::vector<int>& open, const Cursor& c) {
+  const int id = static_cast<int>(tree.nodes.size());
+  ReadNode node;
+  node.line = c.line;
+  node.column = c.column;
+  tree.nodes.push_back(node);
+  if (open.empty())
+    tree.root = id;
+  else
+    tree.nodes[static_cast<std::size_t>(open.back())].children.push_back(id);
+  return id;
+}
+
+}  // namespace
+
+bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
+  tree = ReadTree{};
+  error.clear();
+  Cursor c{text};
+  std::vector<int> open;  // the '(' not yet closed
+  std::string label;
+  if (!skip_blanks(c, error)) return false;
+  if (c.done()) {
+    error = "holds no tree";
+    return false;
+  }
+  bool want_subtree = true;
+  for (;;) {
+    if (!skip_blanks(c, error)) return false;
+    if (want_subtree) {
+      if (c.done()) {
+        if (open.empty()) return fail(error, c, "the tree ends where a name is expected");
+        const ReadNode& o = tree.nodes[static_cast<std::size_t>(open.back())];
+        error = "the text ends before the '(' at " + where(o.line, o.column) + " is closed";
+        return false;
+      }
+      const char ch = c.peek();
+      if (ch == '(') {
+        open.push_back(add_node(tree, open, c));
+        c.step();
+        continue;
+      }
+      if (ch == ',' || ch == ')' || ch == ';' || ch == ':')
+        return fail(error, c, std::string("a leaf without a name before '") + ch + "'");
+      const int id = add_node(tree, open, c);
+      if (!read_label(c, label, error)) return false;
+      if (label.empty()) return fail(error, c, "a leaf without a name");
+      tree.nodes[static_cast<std::size_t>(id)].name = label;
+      if (!skip_length(c, error)) return false;
+      want_subtree = false;
+      continue;
+    }
+    if (c.done()) {
+      if (open.empty()) return true;  // a missing ';' at the very end is forgiven
+      const ReadNode& o = tree.nodes[static_cast<std::size_t>(open.back())];
+      error = "the text ends before the '(' at " + where(o.line, o.column) + " is closed";
+      return false;
+    }
+    const char ch = c.peek();
+    if (ch == ',') {
+      if (open.empty()) return fail(error, c, "a ',' outside every parenthesis");
+      c.step();
+      want_subtree = true;
+      continue;
+    }
+    if (ch == ')') {
+      if (open.empty()) return fail(error, c, "a ')' that closes no '('");
+      open.pop_back();
+      c.step();
+      if (!skip_blanks(c, error) || !read_label(c, label, error) || !skip_length(c, error))
+        return false;
+      continue;
+    }
+    if (ch == ';') {
+      if (!open.empty()) {
+        const ReadNode& o = tree.nodes[static_cast<std::size_t>(open.back())];
+        return fail(error, c,
+                    "the tree ends before the '(' at " + where(o.line, o.column) + " is closed");
+      }
+      c.step();
+      if (!skip_blanks(c, error)) return false;
+      if (!c.done()) return fail(error, c, "a second tree (one tree at a time) begins");
+      return true;
+    }
+    return fail(error, c, std::string("'") + ch + "' where ',', ')' or ';' is expected");
+  }
+}
+
+std::vector<std::string> leaf_names(const ReadTree& tree, int at) {
+  std::vector<std::string> out;
+  std::vector<int> todo = {at};
+  while (!todo.empty()) {
+    const ReadNode& node = tree.nodes[static_cast<std::size_t>(todo.back())];
+    todo.pop_back();
+    if (node.children.empty()) out.push_back(node.name);
+    for (auto k = node.children.rbegin(); k != node.children.rend(); ++k) todo.push_back(*k);
+  }
+  return out;
+}
+
+}  // namespace nwk

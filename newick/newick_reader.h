@@ -1,0 +1,28 @@
+// Reading one Newick tree: its shape and its leaf names. Branch lengths,
+// inner node labels and [comments] are read past and dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nwk {
+
+struct ReadNode {
+  std::string name;           // a leaf's name as written (quotes removed, '' made ')
+  std::vector<int> children;  // indices into ReadTree::nodes; none for a leaf
+  int line = 1, column = 1;   // where the node starts in the text
+};
+
+struct ReadTree {
+  std::vector<ReadNode> nodes;
+  int root = -1;
+};
+
+// Parses the first tree of `text`; only blanks and comments may follow its
+// ";". false with the reason in `error`, which names the line and column.
+bool read_newick(const std::string& text, ReadTree& tree, std::string& error);
+
+// The leaves' names below node `at`, in the order the text has them.
+std::vector<std::string> leaf_names(const ReadTree& tree, int at);
+
+}  // namespace nwk
