@@ -193,8 +193,9 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
     if (ch == ';') {
       if (!open.empty()) {
         const ReadNode& o = tree.nodes[static_cast<std::size_t>(open.back())];
-        return fail(error, c,
-                    "the tree ends before the '(' at " + where(o.line, o.column) + " is closed");
+        error = "the ';' at " + where(c.line, c.column) + " comes before the '(' at " +
+                where(o.line, o.column) + " is closed";
+        return false;
       }
       c.step();
       if (!skip_blanks(c, error)) return false;

@@ -106,8 +106,10 @@ std::vector<int> others(const Graph& g, int v, int except) {
   return o;
 }
 
+// `place` is each OTU's place among the leaves of the text, so the groups
+// are named in the order the user wrote them.
 void polytomy_lines(const Graph& g, const std::vector<std::string>& otus,
-                    std::vector<std::string>& why) {
+                    const std::vector<int>& place, std::vector<std::string>& why) {
   int first = -1, more = 0;
   for (int v = g.n; v < static_cast<int>(g.adj.size()); ++v)
     if (g.alive[static_cast<std::size_t>(v)] && g.adj[static_cast<std::size_t>(v)].size() > 3) {
@@ -117,9 +119,18 @@ void polytomy_lines(const Graph& g, const std::vector<std::string>& otus,
         ++more;
     }
   if (first < 0) return;
+  std::vector<int> firsts;
+  for (int u : g.adj[static_cast<std::size_t>(first)]) {
+    int x = -1;
+    for (int y : beyond(g, first, u))
+      if (x < 0 || place[static_cast<std::size_t>(y)] < place[static_cast<std::size_t>(x)]) x = y;
+    firsts.push_back(x);
+  }
+  std::sort(firsts.begin(), firsts.end(), [&](int a, int b) {
+    return place[static_cast<std::size_t>(a)] < place[static_cast<std::size_t>(b)];
+  });
   std::vector<std::string> groups;
-  for (int u : g.adj[static_cast<std::size_t>(first)])
-    groups.push_back(otus[static_cast<std::size_t>(beyond(g, first, u).front())]);
+  for (int x : firsts) groups.push_back(otus[static_cast<std::size_t>(x)]);
   why.push_back("The tree is not binary: one node joins " +
                 std::to_string(g.adj[static_cast<std::size_t>(first)].size()) +
                 " branches, to the groups of " + joined(groups) +
@@ -157,8 +168,19 @@ NameMatch match_names(const std::vector<std::string>& leaves,
       if (by.size() > 1) add_once(m.twice, otus[static_cast<std::size_t>(otu)]);
     }
   }
+  // A leaf left over that names a matched OTU as loosely as the rules allow
+  // names it a second time.
+  std::map<std::string, int> matched;
   for (std::size_t k = 0; k < leaves.size(); ++k)
-    if (!leaf_done[k]) add_once(m.extra, leaves[k]);
+    if (m.otu[k] >= 0) matched[loose(otus[static_cast<std::size_t>(m.otu[k])])] = m.otu[k];
+  for (std::size_t k = 0; k < leaves.size(); ++k) {
+    if (leaf_done[k]) continue;
+    const auto again = matched.find(loose(leaves[k]));
+    if (again != matched.end())
+      add_once(m.twice, otus[static_cast<std::size_t>(again->second)]);
+    else
+      add_once(m.extra, leaves[k]);
+  }
   for (std::size_t i = 0; i < otus.size(); ++i)
     if (!otu_taken[i]) m.missing.push_back(otus[i]);
   return m;
@@ -209,8 +231,11 @@ int given_tree_codes(const nwk::ReadTree& tree, const std::vector<std::string>& 
     why = name_problems(m);
     return 0;
   }
-  for (std::size_t k = 0; k < leaf_nodes.size(); ++k)
+  std::vector<int> place(static_cast<std::size_t>(n), 0);
+  for (std::size_t k = 0; k < leaf_nodes.size(); ++k) {
     vertex[static_cast<std::size_t>(leaf_nodes[k])] = m.otu[k];
+    place[static_cast<std::size_t>(m.otu[k])] = static_cast<int>(k);
+  }
 
   Graph g;
   g.n = n;
@@ -223,7 +248,7 @@ int given_tree_codes(const nwk::ReadTree& tree, const std::vector<std::string>& 
       g.adj[static_cast<std::size_t>(b)].push_back(a);
     }
   drop_pass_through_nodes(g);
-  polytomy_lines(g, otus, why);
+  polytomy_lines(g, otus, place, why);
   if (!why.empty()) return 0;
 
   codes.assign(static_cast<std::size_t>(2 * n - 3), std::vector<int8_t>(n, 0));

@@ -19,7 +19,7 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
     const kit::MEN* m;
     int x, y, cur, count;
   };
-  const Rec recs[] = {{&Job, 3, 6, 2, 7},           {&WhatSave, 6, 6, 2, 2},
+  const Rec recs[] = {{&Job, 3, 6, 2, 8},           {&WhatSave, 6, 6, 2, 2},
                       {&DataTypes, 6, 6, 2, 2},     {&SiteExclusion, 3, 8, 1, 2},
                       {&Type, 15, 8, 3, 5},         {&Strategy, 3, 8, 2, 3},
                       {&Sign, 15, 8, 3, 4},         {&RepNum, 15, 8, 4, 9},
@@ -36,7 +36,8 @@ TEST(OptionDialogs, MenuRecordsPlaceAndItemCounts) {
   // The five jobs keep their items; the later ones come before Quit.
   EXPECT_STREQ(Job.text[4], " \aCalculate standard errors of branch lengths for the last ME tree ");
   EXPECT_STREQ(Job.text[5], " \aBootstrap support for the last ME tree ");
-  EXPECT_STREQ(Job.text[6], " Q\x07Uit the program ");
+  EXPECT_STREQ(Job.text[6], " \aTest a given tree against the ME tree ");
+  EXPECT_STREQ(Job.text[7], " Q\x07Uit the program ");
   EXPECT_STREQ(Type.text[2], " Jukes & Cantor's (1969) model");
   // Nucleotide data see the same five first, then the newer corrections.
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(NucleotideType.text[i], Type.text[i]) << i;

@@ -1,0 +1,121 @@
+#include "newick/newick_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "newick/newick_writer.h"
+
+namespace {
+
+// The shape as text: leaves by name, inner nodes as (...), so a case can
+// say what was read in one string.
+std::string shape(const nwk::ReadTree& t, int at) {
+  const nwk::ReadNode& node = t.nodes[static_cast<std::size_t>(at)];
+  if (node.children.empty()) return node.name;
+  std::string s = "(";
+  for (std::size_t k = 0; k < node.children.size(); ++k)
+    s += (k ? "," : "") + shape(t, node.children[k]);
+  return s + ")";
+}
+
+TEST(NewickReader, ReadsShapeAndNamesDroppingLengthsLabelsAndComments) {
+  struct Case {
+    const char* text;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"(a,b,(c,d));", "(a,b,(c,d))"},
+      {"((a,b),(c,d));", "((a,b),(c,d))"},
+      {"(a:0.1,b:2e-3,(c:1,d:.5)95:0.25)root:0;", "(a,b,(c,d))"},
+      {"(a[&se=0.1],b,(c,d)[&se=0.2,conf=99.9,boot=87]0.87:0.1)[&saturated=0];", "(a,b,(c,d))"},
+      {"[a comment [nested] before] ( a , b ,\n ( c\t, d ) ) ;\n\n", "(a,b,(c,d))"},
+      {"('Homo sapiens','it''s',(c_d,'x,y:z'));", "(Homo sapiens,it's,(c_d,x,y:z))"},
+      {"(a,b,(c,d))", "(a,b,(c,d))"},  // the ';' at the very end may be missing
+      {"(a,(b,(c,(d,e))));", "(a,(b,(c,(d,e))))"},
+      {"((a));", "((a))"},
+  };
+  for (const Case& c : cases) {
+    nwk::ReadTree t;
+    std::string error;
+    ASSERT_TRUE(nwk::read_newick(c.text, t, error)) << c.text << ": " << error;
+    EXPECT_EQ(shape(t, t.root), c.shape) << c.text;
+  }
+}
+
+TEST(NewickReader, RefusesBrokenTextSayingWhere) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "holds no tree"},
+      {" \n[only a comment]\n", "holds no tree"},
+      {"((a,b),c", "the text ends before the '(' at line 1, column 1 is closed"},
+      {"(a,\n(b,c);",
+       "the ';' at line 2, column 6 comes before the '(' at line 1, column 1 is closed"},
+      {"(a,b));", "a ')' that closes no '(' at line 1, column 6"},
+      {"a,b;", "a ',' outside every parenthesis at line 1, column 2"},
+      {"(a,,b);", "a leaf without a name before ',' at line 1, column 4"},
+      {"(a,b,());", "a leaf without a name before ')' at line 1, column 7"},
+      {"(a,'b,c);", "the quoted name opened at line 1, column 4 is never closed"},
+      {"(a,b[,c);", "the comment opened at line 1, column 5 is never closed"},
+      {"(a:x1,b,c);", "the branch length 'x1' at line 1, column 4 is not a number"},
+      {"(a:,b,c);", "the branch length '' at line 1, column 4 is not a number"},
+      {"(a,b,c);\n(a,c,b);", "a second tree (one tree at a time) begins at line 2, column 1"},
+      {"(a,b,c)x y;", "'y' where ',', ')' or ';' is expected at line 1, column 10"},
+  };
+  for (const Case& c : cases) {
+    nwk::ReadTree t;
+    std::string error;
+    EXPECT_FALSE(nwk::read_newick(c.text, t, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(NewickReader, DeepNestingNeedsNoDeepStack) {
+  constexpr int kDepth = 200000;
+  std::string text;
+  for (int k = 0; k < kDepth; ++k) text += "(x" + std::to_string(k) + ",";
+  text += "y";
+  text += std::string(kDepth, ')') + ";";
+  nwk::ReadTree t;
+  std::string error;
+  ASSERT_TRUE(nwk::read_newick(text, t, error)) << error;
+  const std::vector<std::string> leaves = nwk::leaf_names(t, t.root);
+  ASSERT_EQ(leaves.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(leaves.front(), "x0");
+  EXPECT_EQ(leaves.back(), "y");
+}
+
+// The report's twin, quoted names and comments included, reads back with
+// the names as the data have them.
+TEST(NewickReader, ReadsWhatTheWriterWrites) {
+  nwk::Tree t;
+  t.names = {"Homo sapiens", "Pan", "it's", "Gorilla (west)"};
+  // The report's drawing of 4 OTUs: 1, 2 under node 5; 3, 4 and 5 under the root 6.
+  const int parents[5] = {5, 5, 6, 6, 6};
+  for (int k = 0; k < 5; ++k) {
+    nwk::Branch b;
+    b.child = k + 1;
+    b.parent = parents[k];
+    b.length = 0.1 * (k + 1);
+    b.se = 0.01;
+    b.conf = 95.0;
+    b.support = nwk::Support::Level;
+    t.branches.push_back(b);
+  }
+  t.saturated_pairs = 1;
+  const std::string text = nwk::newick_text(t);
+  ASSERT_FALSE(text.empty());
+  nwk::ReadTree read;
+  std::string error;
+  ASSERT_TRUE(nwk::read_newick(text, read, error)) << text << error;
+  EXPECT_EQ(nwk::leaf_names(read, read.root),
+            (std::vector<std::string>{"it's", "Gorilla (west)", "Homo sapiens", "Pan"}))
+      << text;
+}
+
+}  // namespace
