@@ -97,12 +97,13 @@ void result_lines(Reference r) {
   write_at(4, 9, kLightCyan, kCyan, " Given tree against the %s: topological distance %d ",
            reference_name(r), Dt);
   write_at(4, 10, kLightCyan, kCyan, "%s", Blank);
+  const char* S = r == Reference::SavedME ? "S(ME)" : "S(NJ)";
   if (D_untested)
-    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 ? (not tested),  S = %f ",
-             D, S_ME);
+    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 ? (not tested), %s = %f ",
+             D, S, S_ME);
   else
-    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%),  S = %f ", D,
-             sD, 100.0 * Prob, S_ME);
+    write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%), %s = %f ", D,
+             sD, 100.0 * Prob, S, S_ME);
   write_at(4, 11, kLightCyan, kCyan, "%s", Blank);
   if (D_untested)
     write_at(4, 11, kLightCyan, kCyan, " D could not be tested (saturated pairs) ");
@@ -113,6 +114,24 @@ void result_lines(Reference r) {
     write_at(4, 11, kLightCyan, kCyan, " The given tree is significantly shorter: S smaller! ");
   else
     write_at(4, 11, kLightCyan, kCyan, " This topology can be rejected! ");
+}
+
+// The menu comes back over the status window: the result is told in a box.
+void tell_result() {
+  char text[96];
+  const double level = 100.0 * Significance;
+  if (D_untested)
+    std::snprintf(text, sizeof text, " D = %f: not tested (saturated pairs) ", D);
+  else if (!is_significant(Prob, Significance))
+    std::snprintf(text, sizeof text, " D = %f, sD = %f (%.0f%%): not significant at %.0f%% ", D, sD,
+                  100.0 * Prob, level);
+  else if (D < 0.0f)
+    std::snprintf(text, sizeof text, " D = %f, sD = %f (%.0f%%): the given tree is shorter ", D, sD,
+                  100.0 * Prob);
+  else
+    std::snprintf(text, sizeof text, " D = %f, sD = %f (%.0f%%): rejected at %.0f%% ", D, sD,
+                  100.0 * Prob, level);
+  kit::OK(text);
 }
 
 }  // namespace
@@ -217,6 +236,7 @@ int test_given_tree(const ChMatrix& given) {
   NJTree = 0;
   make_topo();
   const int written = save_detailed_tree();
+  if (written) tell_result();
   D_untested = 0;
   return written;
 }
