@@ -146,6 +146,43 @@ n="$WORK/support/none" && mkdir -p "$n" && cp "$EXAMPLES/CYTB12.SET" "$n/"
 grep -q "There is no ME tree saved" "$n/err.log" || fail "support without an ME tree: $(cat "$n/err.log")"
 ls "$n" | grep -q '\.nwk$' && fail "support without an ME tree wrote a Newick file"
 
+# A given tree against the saved ME tree, both ways: rooted, its names in
+# other cases and with blanks for underscores.
+GIVEN="(((Corvalis_nigrans,'corvalis pallida'),Corvalis_minor),((ORTHEUS_VARIUS,Ortheus_longipes),\
+((Mirandia_alba,Mirandia_rufa)[a comment],((Pelidon_gracilis,Pelidon_major),\
+((Sarvena_ocellata:0.1,Sarvena_montana:0.2)95,Tamrix_obscura)))));"
+s="$WORK/user_tree/screen" c="$WORK/user_tree/command"
+mkdir -p "$s" "$c" && cp "$WORK/last_me/command/CYTB12.SET" "$WORK/last_me/command/CYTB12.ME" "$s/" &&
+  cp "$s/CYTB12.SET" "$s/CYTB12.ME" "$c/" && printf '%s\n' "$GIVEN" >"$s/given.nwk" &&
+  cp "$s/given.nwk" "$c/"
+(cd "$s" && printf '%s\n' "$OPEN T Enter Down Enter Enter y n Enter Esc Enter" >keys.txt &&
+  fenlak --keys=keys.txt >/dev/null 2>&1) || fail "user-tree: the screen's run failed"
+(cd "$c" && fenlak -q -j user-tree --tree=given.nwk CYTB12.SET >out.tsv 2>err.txt) ||
+  fail "user-tree: the command-line run failed: $(cat "$c/err.txt")"
+same_folders "$s" "$c" user_tree
+grep -q "^CYTB120000.tre	0000	candidate	7	JC69	.*	[0-9.]*	[0-9.]*	[0-9.]*	\(yes\|no\)	[0-9]*	0	" \
+  "$c/out.tsv" || fail "user-tree: no candidate line of job 7: $(cat "$c/out.tsv")"
+grep -aq "^Topological distance = [1-9][0-9]* " "$c/CYTB120000.tre" ||
+  fail "user-tree: the report gives no distance to the ME tree"
+grep -q "D = .*, sD = " "$c/err.txt" || fail "user-tree: the result is not told: $(cat "$c/err.txt")"
+# The ME tree's own twin against it: D = 0, not significant.
+me=$(awk -F'\t' '$3 == "temporary ME" { r = $1 } END { print r }' "$WORK/last_me/command/CYTB12.tsv")
+(cd "$WORK/last_me/command" &&
+  fenlak -q -j user-tree --tree="${me%.tre}.nwk" --keep-reports CYTB12.SET >given.tsv 2>/dev/null) ||
+  fail "user-tree: the ME tree's twin was not taken"
+[ "$(tail -1 "$WORK/last_me/command/given.tsv" | cut -f11,12,13,14,15)" = "$(printf '0.000000\t0.000000\t0.000000\tno\t0')" ] ||
+  fail "user-tree: the ME tree against itself: $(tail -1 "$WORK/last_me/command/given.tsv")"
+# A tree that does not fit: status 1, the names told, no report.
+printf '((Corvalis_nigrans,Homo),Corvalis_minor,Tamrix_obscura);\n' >"$c/bad.nwk"
+(cd "$c" && fenlak -q -j user-tree --tree=bad.nwk --keep-reports CYTB12.SET >/dev/null 2>bad.err) &&
+  fail "user-tree: a tree of other names ended with 0"
+grep -q "Not in the data set: Homo" "$c/bad.err" && grep -q "Missing from the tree: Corvalis_pallida" "$c/bad.err" ||
+  fail "user-tree: the refusal does not list the names: $(cat "$c/bad.err")"
+[ -e "$c/CYTB120001.tre" ] && fail "user-tree: a refused tree was reported"
+(cd "$c" && fenlak -q -j user-tree --tree=none.nwk CYTB12.SET >/dev/null 2>none.err) &&
+  fail "user-tree: a missing tree file ended with 0"
+grep -q "none.nwk: cannot open it" "$c/none.err" || fail "user-tree: missing file: $(cat "$c/none.err")"
+
 # --keep-reports numbers the new reports after the old ones.
 k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
 (cd "$k" && fenlak -q CYTB12.SET >/dev/null && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET >/dev/null) ||
@@ -177,6 +214,8 @@ usage_case "--replications=500000: expected 100, 500, 1000, 5000 or 10000 (job s
   -j support --replications=500000 CYTB12.SET
 usage_case "--replications=100: expected 0, 500" --replications=100 CYTB12.SET
 usage_case "--per-replication=tree: expected nj" -j support --per-replication=tree CYTB12.SET
+usage_case "--job=user-tree needs --tree=FILE" -j user-tree CYTB12.SET
+usage_case "--tree applies to --job=user-tree only" --tree=given.nwk CYTB12.SET
 usage_case "--scale=3: expected" --scale=3 CYTB12.SET
 usage_case "--seed=0: expected 1 ... 32767" --seed=0 CYTB12.SET
 usage_case "--threads=0: expected 1 ... 1024" --threads=0 CYTB12.SET
