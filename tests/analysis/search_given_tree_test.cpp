@@ -119,7 +119,10 @@ TEST_F(GivenTree, TheMeTreeItselfGivesDZeroInEveryForm) {
               "at 95% level!)\r\nTopological distance = 0 ")
         << text;
   }
-  EXPECT_TRUE(told.empty());
+  // Only the result is told, once per tree.
+  EXPECT_EQ(told, std::vector<std::string>(3,
+                                           " D = 0.000000, sD = 0.000000 (0%): not significant "
+                                           "at 95% "));
 }
 
 // Sharing only {otu5 otu6} with both trees above: at distance 4 of either.
@@ -205,7 +208,7 @@ TEST_F(GivenTree, WithoutAnMeTreeTheNjTreeIsTheYardstickAndSaidSo) {
   ASSERT_EQ(fen::save_covariance(), 1);
   // No tree saved at all: the NJ tree of the distances, saved as the NJ file.
   ASSERT_EQ(given(kNeighbourText), 1);
-  ASSERT_EQ(told.size(), 1u);
+  ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[0], " No ME tree is saved: the given tree is measured against a new NJ tree ");
   ASSERT_EQ(fen::read_NJ(), 1);
   const SplitSet nj = splits_now();
@@ -213,7 +216,7 @@ TEST_F(GivenTree, WithoutAnMeTreeTheNjTreeIsTheYardstickAndSaidSo) {
   // With the NJ file there, the same tree again against it.
   told.clear();
   ASSERT_EQ(given(kNeighbourText), 1);
-  ASSERT_EQ(told.size(), 1u);
+  ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[0], " No ME tree is saved: the given tree is measured against the NJ tree ");
   EXPECT_EQ(fen::D, first_D);
   EXPECT_EQ(fen::Dt, distance(nj, splits_of(6, kNeighbour)));
