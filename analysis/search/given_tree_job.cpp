@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/difference_test.h"
 #include "analysis/trees/canonical_topology.h"
@@ -71,7 +72,7 @@ bool looks_like_nexus(const std::string& text) {
 
 float lengths_only_sum() {
   const int16_t kept = VarType;
-  VarType = 4;
+  VarType = kVarNone;
   l_and_sdl_from_file();
   VarType = kept;
   double sum = 0.0;
