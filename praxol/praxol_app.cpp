@@ -433,7 +433,7 @@ void tree_key(TreeView& v, const int* st, bool& done) {
     case 'B':
       if (!has_support(v.row->support)) {
         plat::beep();
-        v.message = " No bootstrap support: the report's Newick twin has no boot= values";
+        v.message = " No bootstrap support: no Newick twin of this tree with boot= values";
         return;
       }
       v.support_labels = !v.support_labels;

@@ -249,7 +249,8 @@ bool report_splits(const Report& r, std::map<Split, int>& out) {
 }  // namespace
 
 std::vector<double> support_from_twin(const Report& r, std::string_view twin) {
-  if (r.error || r.n < 3) return {};
+  // Most twins are a report's ordinary one: not worth reading the tree.
+  if (r.error || r.n < 3 || twin.find("boot") == std::string_view::npos) return {};
   std::vector<TwinNode> nodes;
   if (!Reader(twin).read(nodes)) return {};
   const std::vector<int> otu = tip_otus(r, nodes);

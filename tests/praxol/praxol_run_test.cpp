@@ -438,7 +438,7 @@ TEST(PraxolRun, BootstrapSupportFromTheTwin) {
   EXPECT_EQ(back->rows[node7], conf->rows[node7]);
 
   EXPECT_EQ(rtrim(none->rows[22]),
-            " No bootstrap support: the report's Newick twin has no boot= values");
+            " No bootstrap support: no Newick twin of this tree with boot= values");
   EXPECT_EQ(rtrim(none->rows[23]),
             " ↑↓←→ PgUp PgDn Home End scroll  C confidence level  R re-root  M midpoint");
 }
