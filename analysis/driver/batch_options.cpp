@@ -49,7 +49,7 @@ constexpr double kScales[] = {0.1, 0.2,  0.3, 0.4, 0.5, 0.6, 0.7, 0.75, 0.8, 0.8
                               0.9, 0.95, 1.0, 2.0, 4.0, 6.0, 8.0, 10.0, 15.0};
 constexpr long kReplications[] = {0, 500, 1000, 5000, 10000, 50000, 100000, 500000, 1000000};
 constexpr long kSupportReplications[] = {100, 500, 1000, 5000, 10000};
-constexpr Named kPerReplication[] = {{"nj", 1}};
+constexpr Named kPerReplication[] = {{"nj", 1}, {"search", 2}};
 
 const char kUsage[] =
     "Usage: fenlak                      the analysis on the screen (menus)\n"
@@ -77,7 +77,8 @@ const char kUsage[] =
     "      --replications=N     bootstrap trees per round: 0, 500, 1000 (default),\n"
     "                           5000, 10000, 50000, 100000, 500000, 1000000; for\n"
     "                           job support 100, 500, 1000 (default), 5000, 10000\n"
-    "      --per-replication=T  job support: the tree of each replication, nj\n"
+    "      --per-replication=T  job support: the tree of each replication, nj (default)\n"
+    "                           or search (the NJ tree improved by the dt 2 and 4 search)\n"
     "      --scale=F            bootstrap scaling: 0.1 (default) ... 15 as the menu offers\n"
     "      --seed=N             seed of the bootstrap generator, 1..32767\n"
     "      --start=S            saved-me, saved-nj or new (default: the first that exists)\n"

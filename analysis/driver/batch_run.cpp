@@ -238,6 +238,7 @@ int menu_answer(const kit::MEN* m) {
   if (m == &BootsScale) return o.scale ? o.scale : 1;
   if (m == &RepNum) return o.replications ? o.replications : 3;
   if (m == &SupportReps) return o.support_replications ? o.support_replications : 3;
+  if (m == &SupportTree) return o.per_replication;
   complain(std::string("unexpected menu: ") + trimmed(m->title ? m->title : "?"));
   run.failed = true;
   return 0;

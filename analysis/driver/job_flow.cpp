@@ -431,6 +431,7 @@ int run_job(int job) {
         VarType = kVarOnDemand;
       }
       support_replications = support_replications_of(kit::Menu(&SupportReps));
+      support_tree = kit::Menu(&SupportTree) == 2 ? ReplicationTree::Search : ReplicationTree::NJ;
       return support_for_last_ME();
     case kJobGivenTree:
       return given_tree_job();

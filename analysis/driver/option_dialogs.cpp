@@ -102,6 +102,13 @@ kit::MEN SupportReps = {15,
                         {"    100", "    500", "  1,000", "  5,000", " 10,000", nullptr},
                         1};
 
+kit::MEN SupportTree = {15,
+                        8,
+                        1,
+                        " The tree of each replication: ",
+                        {" NJ tree ", " NJ tree improved by the search (dt = 2 and 4) ", nullptr},
+                        1};
+
 kit::MEN BootsScale = {15,
                        1,
                        13,
@@ -144,6 +151,8 @@ const StartItem kStartItems[] = {{&Job, Job.cur},
                                  {&Strategy, Strategy.cur},
                                  {&Sign, Sign.cur},
                                  {&RepNum, RepNum.cur},
+                                 {&SupportReps, SupportReps.cur},
+                                 {&SupportTree, SupportTree.cur},
                                  {&BootsScale, BootsScale.cur}};
 
 constexpr float kSignificance[] = {0.95f, 0.80f, 0.90f, 0.95f, 0.99f};

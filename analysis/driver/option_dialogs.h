@@ -19,6 +19,7 @@ extern kit::MEN Sign;
 extern kit::MEN RepNum;
 extern kit::MEN BootsScale;
 extern kit::MEN SupportReps;
+extern kit::MEN SupportTree;  // 1 NJ, 2 NJ improved by the search
 
 // Every menu above back on the item it opens on at start.
 void reset_option_menus();

@@ -9,10 +9,12 @@
 #include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/bootstrap.h"
+#include "analysis/search/replication_search.h"
 #include "analysis/search/search_control.h"
 #include "analysis/trees/canonical_topology.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/newick_text.h"
+#include "analysis/trees/report_summary.h"
 #include "analysis/trees/topology_files.h"
 #include "analysis/trees/tree_report.h"
 #include "newick/newick_writer.h"
@@ -24,6 +26,7 @@ namespace fen {
 
 int32_t SupportSeed = 0;
 int32_t support_replications = 1000;
+ReplicationTree support_tree = ReplicationTree::NJ;
 
 namespace {
 
@@ -35,18 +38,21 @@ struct Slot {
   int32_t rep = 0;
   std::vector<int32_t> weight;
   FMatrix d;
+  FMatrix searched;  // the distances the search judges by (NJ changes d)
   ChMatrix tree;
   std::vector<int16_t> work, cluster;
   std::vector<std::string> splits;
 };
 
-void build(const SampleSites& sites, int32_t seed, int32_t L, Slot& s) {
+void build(const SampleSites& sites, int32_t seed, int32_t L, ReplicationTree kind, Slot& s) {
   ordinary_sample(seed, s.rep, sites.sites, L, s.weight);
   weighted_distances(sites, s.weight, L, s.d);
-  if (fast_NJ_tree(s.d, s.tree, s.work, s.cluster) == 1)
-    s.splits = splits_of(s.tree, sites.n);
-  else
-    s.splits.clear();
+  const bool search = kind == ReplicationTree::Search;
+  if (search) s.searched = s.d;
+  s.splits.clear();
+  if (fast_NJ_tree(s.d, s.tree, s.work, s.cluster) != 1) return;
+  if (search && improve_tree(s.tree, s.searched, sites.n) < 0) return;
+  s.splits = splits_of(s.tree, sites.n);
 }
 
 Slot new_slot(int n) {
@@ -91,14 +97,15 @@ void ordinary_sample(int32_t seed, int32_t rep, int32_t P, int32_t L,
 }
 
 std::vector<std::string> replication_splits(const SampleSites& sites, int32_t seed, int32_t rep,
-                                            int32_t L) {
+                                            int32_t L, ReplicationTree kind) {
   Slot s = new_slot(sites.n);
   s.rep = rep;
-  build(sites, seed, L, s);
+  build(sites, seed, L, kind, s);
   return s.splits;
 }
 
-int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts) {
+int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts,
+                  ReplicationTree kind) {
   const int n = number_of_OTU;
   const int32_t L = seq_length;
   const SampleSites sites = sample_sites();
@@ -109,7 +116,8 @@ int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& 
 
   std::optional<plat::JobSet> pool;
   if (workers > 1)
-    pool.emplace(window, [&](int k) { build(sites, seed, L, slots[static_cast<std::size_t>(k)]); });
+    pool.emplace(window,
+                 [&](int k) { build(sites, seed, L, kind, slots[static_cast<std::size_t>(k)]); });
   auto start = [&](int32_t rep) {
     Slot& s = slots[static_cast<std::size_t>(rep % window)];
     s.rep = rep;
@@ -122,7 +130,7 @@ int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& 
     if (pool)
       pool->wait_for(rep % window);
     else
-      build(sites, seed, L, s);
+      build(sites, seed, L, kind, s);
     add_tree(counts, s.splits);
     if (rep + window < replications) start(rep + window);
     replication_line(rep + 1, replications);
@@ -177,6 +185,16 @@ std::string consensus_text(const SplitCounts& counts) {
   return newick_of_clades(names, clades, {});
 }
 
+// The replications as the screen and the summary table name them.
+std::string support_words(int32_t replications, int32_t seed) {
+  char text[96];
+  std::snprintf(text, sizeof text, "support from %ld replications (%s), seed %ld",
+                static_cast<long>(replications),
+                support_tree == ReplicationTree::Search ? "searched NJ trees" : "NJ trees",
+                static_cast<long>(seed));
+  return text;
+}
+
 bool write_or_tell(const std::string& path, const std::string& text) {
   std::string why;
   if (plat::write_whole_file(path, text, &why)) return true;
@@ -194,16 +212,19 @@ int support_for_last_ME() {
   }
   SplitCounts counts;
   const int32_t seed = support_seed();
-  if (count_support(support_replications, seed, 0, counts) == 2) return 1;
+  if (count_support(support_replications, seed, 0, counts, support_tree) == 2) return 1;
 
+  const std::string what = support_words(counts.trees, seed);
   written = Written{};
   report_written = keep_written;
+  set_summary_note(what);
   FirstTree = 1;
   compute_distances();
   make_topo();
   NJTree = 0;
   const int reported = save_detailed_tree();
   FirstTree = 0;
+  set_summary_note("");
   report_written = nullptr;
   if (!reported) return 0;
 
@@ -211,8 +232,9 @@ int support_for_last_ME() {
   const bool ok = !twin.empty() && write_or_tell(beside(written.path, ".nwk"), twin) &&
                   write_or_tell(beside(written.path, ".con.nwk"), consensus_text(counts));
   lower_status_window();
-  write_at(12, 17, kWhite, kLightGray, "  Support from %ld replications (NJ trees), seed %ld  ",
-           static_cast<long>(counts.trees), static_cast<long>(seed));
+  std::string line = what;
+  line[0] = 'S';
+  write_at(12, 17, kWhite, kLightGray, "  %s  ", line.c_str());
   return ok ? 1 : 0;
 }
 

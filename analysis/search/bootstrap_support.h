@@ -19,6 +19,11 @@ int32_t support_seed();
 // Replications asked by the support job's menu.
 extern int32_t support_replications;
 
+// The tree of each replication: its NJ tree, or that tree improved by the
+// distance-2 and distance-4 search on the replication's distances.
+enum class ReplicationTree : int16_t { NJ = 1, Search = 2 };
+extern ReplicationTree support_tree;
+
 // The generator's start for one replication: every replication has its own
 // stream, so no result depends on which thread drew it.
 int32_t replication_seed(int32_t seed, int32_t rep);
@@ -27,15 +32,16 @@ int32_t replication_seed(int32_t seed, int32_t rep);
 // among L draws of the L retained sites (the constant ones not stored).
 void ordinary_sample(int32_t seed, int32_t rep, int32_t P, int32_t L, std::vector<int32_t>& weight);
 
-// The splits of the NJ tree of replication `rep`.
+// The splits of the tree of replication `rep`.
 std::vector<std::string> replication_splits(const SampleSites& sites, int32_t seed, int32_t rep,
-                                            int32_t L);
+                                            int32_t L, ReplicationTree kind = ReplicationTree::NJ);
 
 // Counts `replications` replications of the data in the analysis state,
 // in replication order: on this thread alone for `threads` 1, else on the
 // program's thread pool (0: as many threads as it has). Shows progress
 // and takes Esc between replications: 0 done, 2 interrupted.
-int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts);
+int count_support(int32_t replications, int32_t seed, int threads, SplitCounts& counts,
+                  ReplicationTree kind = ReplicationTree::NJ);
 
 // The support job: the report of the last saved ME tree as job 5 writes it,
 // with its Newick twin carrying the support and the consensus of the

@@ -16,6 +16,7 @@ namespace fen {
 namespace {
 
 SummarySink sink = nullptr;
+std::string note;
 
 std::string number(const char* fmt, double v) {
   char b[512];
@@ -34,8 +35,10 @@ std::string correction() {
 }
 
 std::string kind() {
-  if (FirstTree == 1) return NJTree == 1 ? "NJ" : "temporary ME";
-  return "candidate";
+  std::string k = FirstTree != 1 ? "candidate" : NJTree == 1 ? "NJ" : "temporary ME";
+  // Kept in the kind's own cell: every other cell keeps its bytes and the
+  // table its columns.
+  return note.empty() ? k : k + "; " + note;
 }
 
 std::string base_name(const std::string& path) {
@@ -94,6 +97,10 @@ std::string summary_name() {
   std::string name = Imechko;
   kit::filnam(name, "tsv");
   return name;
+}
+
+void set_summary_note(const std::string& text) {
+  note = text;
 }
 
 void set_summary_sink(SummarySink s) {

@@ -17,6 +17,10 @@ std::string summary_header();
 // D, significant, topological distance, saturated pairs, date and time.
 std::string summary_line(const std::string& report_path, int32_t serial, std::time_t when);
 
+// Words put after the kind of the lines that follow ("temporary ME; " and
+// the note), for a report the kind alone does not describe; empty: none.
+void set_summary_note(const std::string& note);
+
 // NAME.tsv for the data file in Imechko.
 std::string summary_name();
 

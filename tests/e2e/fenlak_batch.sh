@@ -117,7 +117,7 @@ grep -q "Roughly" "$v/CYTB120000.tre" || fail "variances: --variances=rough gave
 # job on 1, 3 and every thread writes the same bytes.
 s="$WORK/support/screen" c="$WORK/support/command"
 mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SET" "$c/"
-(cd "$s" && printf '%s\n' "$OPEN Q Enter n n Up Enter y n B Enter Enter n Up Enter Esc Enter" \
+(cd "$s" && printf '%s\n' "$OPEN Q Enter n n Up Enter y n B Enter Enter n Up Enter Enter Esc Enter" \
   >keys.txt && fenlak --keys=keys.txt >/dev/null 2>&1) || fail "support: the screen's run failed"
 (cd "$c" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >/dev/null &&
   fenlak -q -j support --replications=500 --per-replication=nj --keep-reports CYTB12.SET \
@@ -139,6 +139,29 @@ mkdir -p "$WORK/support/every" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$WORK/suppo
   fail "support: every thread failed"
 same_folders "$WORK/support/threads1" "$WORK/support/threads3" "support threads 1 and 3"
 same_folders "$WORK/support/threads1" "$WORK/support/every" "support threads 1 and every"
+# Each replication's tree searched: the same bytes on 1, 3 and every thread,
+# and the summary line names the replications in its kind.
+for t in 1 3 every; do
+  r="$WORK/support/search$t" && mkdir -p "$r" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$r/"
+  th=(--threads=$t) && [ $t = every ] && th=()
+  (cd "$r" && fenlak -q -j support --replications=100 --per-replication=search --seed=9 \
+    "${th[@]}" CYTB12.SET >out.tsv 2>err.txt) || fail "support search: --threads=$t failed"
+done
+# The screen asks it after the number of replications.
+r="$WORK/support/search_screen" && mkdir -p "$r" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$r/"
+(cd "$r" && printf '%s\n' "$OPEN B Enter Enter n Up Enter Down Enter Esc Enter" >keys.txt &&
+  fenlak --keys=keys.txt >/dev/null 2>&1 && mkdir ../search_command && cp CYTB12.SET CYTB12.ME ../search_command/ &&
+  cd ../search_command && fenlak -q -j support --replications=500 --per-replication=search CYTB12.SET >/dev/null 2>&1) ||
+  fail "support search: the screen's or the command's run failed"
+same_folders "$r" "$WORK/support/search_command" "support search, screen and command"
+same_folders "$WORK/support/search1" "$WORK/support/search3" "support search threads 1 and 3"
+same_folders "$WORK/support/search1" "$WORK/support/searchevery" "support search threads 1 and every"
+awk -F'\t' 'NR == 2 && ($3 != "temporary ME; support from 100 replications (searched NJ trees), seed 9" ||
+  NF != 17 || $4 != "6") { print; bad = 1 } END { exit bad || NR != 2 }' "$WORK/support/search1/out.tsv" ||
+  fail "support search: the summary line: $(cat "$WORK/support/search1/out.tsv")"
+grep -q "	temporary ME; support from 500 replications (NJ trees), seed 562	" "$c/CYTB12.tsv" ||
+  fail "support: the table's line does not name the replications: $(cat "$c/CYTB12.tsv")"
+grep -q "	temporary ME	" "$c/CYTB12.tsv" || fail "support: the search's lines lost their kind"
 # With no ME tree saved the job says so and writes nothing.
 n="$WORK/support/none" && mkdir -p "$n" && cp "$EXAMPLES/CYTB12.SET" "$n/"
 (cd "$n" && fenlak -q -j support CYTB12.SET >/dev/null 2>"$n/err.log") &&
