@@ -16,6 +16,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/bootstrap_workers.h"
 #include "analysis/search/candidate_evaluation.h"
+#include "analysis/search/difference_coefficients.h"
 #include "analysis/search/search_control.h"
 #include "analysis/search/topology_catalogue.h"
 #include "analysis/trees/canonical_topology.h"
@@ -188,6 +189,25 @@ void sample_distances(const SampleInput& in, const std::vector<int32_t>& marks, 
     proportion_distances(in, marks, out);
 }
 
+// One value of a started generator; -1 when its table index falls outside
+// the table.
+inline double next_value(Ran1State& g) {
+  g.ix1 = (IA1 * g.ix1 + IC1) % M1;
+  g.ix2 = (IA2 * g.ix2 + IC2) % M2;
+  g.ix3 = (IA3 * g.ix3 + IC3) % M3;
+  const int32_t j = 1 + (97 * g.ix3) / M3;
+  if (j > 97 || j < 1) return -1.0;
+  const double temp = g.r[j];
+  g.r[j] = (g.ix1 + g.ix2 * RM2) * RM1;
+  return temp;
+}
+
+double told_if_bad(double v) {
+  if (v >= 0.0) return v;
+  write_at(1, 24, kWhite, kBlack, "Error in random!");
+  return 0.0;
+}
+
 // The draws of one sample, from the program's generator.
 void draw_sites(std::vector<int32_t>& marks) {
   const int32_t P = number_of_polysites;
@@ -195,11 +215,23 @@ void draw_sites(std::vector<int32_t>& marks) {
   marks.assign(static_cast<std::size_t>(P), 0);
   const float share = static_cast<float>(static_cast<double>(P) / L);
   const double wanted = static_cast<double>(L) * static_cast<double>(Scale);
-  for (int32_t m = 0; m < wanted; ++m) {
+  int32_t m = 0;
+  // Until the generator has started, one call at a time.
+  for (; m < wanted && (seed < 0 || gen.iff == 0); ++m) {
     const float u = static_cast<float>(ran1(&seed));
     // With no stored site a draw of exactly 0 must not pick one.
     if (share >= u && P > 0) ++marks[static_cast<std::size_t>(rand_new(P))];
   }
+  // Then with its state held here, where it stays in registers: the same
+  // values as calling it, at a fraction of the cost, on the thread that has
+  // to draw every sample in order.
+  Ran1State g = gen;
+  for (; m < wanted; ++m) {
+    const float u = static_cast<float>(told_if_bad(next_value(g)));
+    if (share >= u && P > 0)
+      ++marks[static_cast<std::size_t>(static_cast<int>(P * told_if_bad(next_value(g))))];
+  }
+  gen = g;
 }
 
 }  // namespace
@@ -219,14 +251,7 @@ double ran1(Ran1State& g, int32_t* idum) {
     }
     *idum = 1;
   }
-  g.ix1 = (IA1 * g.ix1 + IC1) % M1;
-  g.ix2 = (IA2 * g.ix2 + IC2) % M2;
-  g.ix3 = (IA3 * g.ix3 + IC3) % M3;
-  const int32_t j = 1 + (97 * g.ix3) / M3;
-  if (j > 97 || j < 1) return -1.0;
-  const double temp = g.r[j];
-  g.r[j] = (g.ix1 + g.ix2 * RM2) * RM1;
-  return temp;
+  return next_value(g);
 }
 
 double ran1(int16_t* idum) {
@@ -293,15 +318,45 @@ void replication_line(int32_t rep) {
            static_cast<long>(done_replications + number_of_replications));
 }
 
-// Study of one replication's tree (in branch and topo): 0 go on, else the
-// batch's status.
-int judge_replication(int32_t rep, int dt, const std::string& key) {
-  if (is_this_a_new_tree_known(dt, key)) {
+// The data's distances, filled once in a batch and copied after that: they
+// depend on nothing a batch changes, so the copy has the bits of a fill.
+struct DataDistances {
+  FMatrix d;
+  bool held = false;
+  // The distance the upper window's already-known lines show, -1 none: the
+  // same three lines again would change no cell (only the replication line
+  // is written between two known trees).
+  int known_lines = -1;
+};
+
+void data_distances(DataDistances* keep) {
+  if (!keep || !keep->held) {
     fill_distances();
+    if (keep) {
+      keep->d = d;
+      keep->held = true;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < d.size(); ++i)
+    std::copy(keep->d[i].begin(), keep->d[i].end(), d[i].begin());
+}
+
+// Study of one replication's tree (in branch and topo): 0 go on, else the
+// batch's status. A worker may have held the data's distances and the
+// coefficients of D ready.
+int judge_replication(int32_t rep, int dt, const std::string& key, DataDistances* keep = nullptr,
+                      const FMatrix* coefficients = nullptr) {
+  if (is_this_a_new_tree_known(dt, key)) {
+    if (keep) keep->known_lines = -1;
+    data_distances(keep);
+    offer_coefficients(coefficients);
     const int r = study_this_tree();
+    offer_coefficients(nullptr);
     if (r != 0) return r;
-  } else {
+  } else if (!keep || keep->known_lines != Dt) {
     known_tree_lines();
+    if (keep) keep->known_lines = Dt;
   }
   replication_line(rep);
   return 0;
@@ -337,25 +392,51 @@ struct Replication {
   int nj = 0;
   int dt = -1;  // topological distance and catalogue key of topo
   std::string key;
+  FMatrix coefficients;  // of D against the ME tree, when `coefficients_made`
+  int coefficients_made = 0;
+  bool drawn = false;  // drawn and not yet built
 };
 
-void build_replication(const SampleInput& in, const ReferenceRows& ref, Replication& rep) {
+// Replications a worker builds at one go.
+constexpr int kGroup = 4;
+
+// `me`: the ME tree's coefficients of S (lower triangle), fixed in a batch.
+void build_replication(const SampleInput& in, const ReferenceRows& ref, const FMatrix& me,
+                       Replication& rep) {
   sample_distances(in, rep.marks, rep.d);
+  rep.coefficients_made = 0;
   rep.nj = fast_NJ_tree(rep.d, rep.branch, rep.work, rep.cluster);
   if (rep.nj != 1) return;
   make_topo(rep.branch, rep.topo, in.n);
   rep.dt = distance_to(ref, rep.topo, in.n);
   rep.key = topology_key(rep.topo, in.n);
+  // The ME tree itself is never studied.
+  if (rep.dt != 0)
+    rep.coefficients_made = coefficients_of_D(rep.branch, in.n, me, rep.coefficients);
 }
 
 // Leaves the program's state as the one-core step of this replication
 // would: its distances and tree in d, branch and topo, no marks, no NJ rows.
+// `from` moved into `into` where the shapes agree (the slot's storage goes
+// back to its worker, which writes every cell anew), copied otherwise.
+template <typename M>
+void take_rows(M& into, M& from, int rows) {
+  const bool same = static_cast<int>(into.size()) == rows &&
+                    static_cast<int>(from.size()) == rows &&
+                    (rows == 0 || into[0].size() == from[0].size());
+  if (same) {
+    into.swap(from);
+    return;
+  }
+  for (int i = 0; i < rows; ++i) std::copy(from[i].begin(), from[i].end(), into[i].begin());
+}
+
 void take_replication(const ReferenceRows& ref, Replication& rep) {
   const int n = number_of_OTU;
   mark.clear();
   mark.shrink_to_fit();
   if (DistanceType == kDistGammaPoisson) Const = 1.0f;
-  for (int i = 0; i < n; ++i) std::copy(rep.d[i].begin(), rep.d[i].end(), d[i].begin());
+  take_rows(d, rep.d, n);
   if (rep.nj != 1) {
     // d still holds the sample's distances: only the global form copes.
     grab_NJ();
@@ -367,12 +448,10 @@ void take_replication(const ReferenceRows& ref, Replication& rep) {
     return;
   }
   free_NJ();
-  for (int i = 0; i < 2 * n - 3; ++i)
-    std::copy(rep.branch[i].begin(), rep.branch[i].end(), branch[i].begin());
+  take_rows(branch, rep.branch, 2 * n - 3);
   if (static_cast<int>(topo.size()) != n - 3 || topo[0].size() != static_cast<size_t>(n))
     topo = ch_matrix(n - 3, n);
-  for (int i = 0; i < n - 3; ++i)
-    std::copy(rep.topo[i].begin(), rep.topo[i].end(), topo[i].begin());
+  take_rows(topo, rep.topo, n - 3);
 }
 
 // The replications are drawn in order by this thread and built ahead by
@@ -382,11 +461,15 @@ void take_replication(const ReferenceRows& ref, Replication& rep) {
 int look_for_tree_parallel(int workers) {
   const int n = number_of_OTU;
   const int32_t N = number_of_replications;
-  // Two replications a worker ahead, within a quarter of a gigabyte.
+  // Two groups of replications a worker ahead, within a quarter of a
+  // gigabyte. A worker takes a group at a time: one wake-up for several
+  // replications, which this thread would otherwise pay one by one.
   const double per_slot = 6.0 * n * n + 64.0;
   const int affordable = static_cast<int>(std::min(1e6, 268435456.0 / per_slot));
-  const int window =
-      static_cast<int>(std::min<int32_t>(N, std::max(workers, std::min(2 * workers, affordable))));
+  const int32_t group_count = (N + kGroup - 1) / kGroup;
+  const int groups = static_cast<int>(std::min<int32_t>(
+      group_count, std::max(workers, std::min(2 * workers, std::max(1, affordable / kGroup)))));
+  const int window = groups * kGroup;
 
   SampleInput in = current_input();
   if (in.type == kDistGammaPoisson) in.Const = 1.0f;
@@ -400,9 +483,19 @@ int look_for_tree_parallel(int workers) {
     rep.branch = ch_matrix(2 * n - 3, n);
   }
   const ReferenceRows ref = reference_rows();
+  // Only an adoption changes them, and an adoption ends the batch.
+  const FMatrix me = l_y;
+  DataDistances data;
+  FMatrix coefficients;
   std::optional<plat::JobSet> pool;
-  pool.emplace(
-      window, [&](int slot) { build_replication(in, ref, slots[static_cast<std::size_t>(slot)]); });
+  pool.emplace(groups, [&](int group) {
+    for (int slot = group * kGroup; slot < (group + 1) * kGroup; ++slot) {
+      Replication& rep = slots[static_cast<std::size_t>(slot)];
+      if (!rep.drawn) continue;
+      rep.drawn = false;
+      build_replication(in, ref, me, rep);
+    }
+  });
 
   GeneratorState before = saved_generator();
   int32_t drawn = 0;
@@ -411,10 +504,11 @@ int look_for_tree_parallel(int workers) {
     Replication& rep = slots[static_cast<std::size_t>(slot)];
     draw_sites(rep.marks);
     rep.after = saved_generator();
-    pool->submit(slot);
+    rep.drawn = true;
     ++drawn;
+    if (drawn % kGroup == 0 || drawn == N) pool->submit(slot / kGroup);
   };
-  while (drawn < window) draw_next();
+  while (drawn < std::min<int32_t>(window, N)) draw_next();
 
   for (int32_t rep = 0; rep < N; ++rep) {
     if (postoi()) {
@@ -423,15 +517,17 @@ int look_for_tree_parallel(int workers) {
       return 2;
     }
     const int slot = static_cast<int>(rep % window);
-    pool->wait_for(slot);
+    if (slot % kGroup == 0) pool->wait_for(slot / kGroup);
     Replication& taken = slots[static_cast<std::size_t>(slot)];
     take_replication(ref, taken);
     before = taken.after;
     // The slot is handed out again just below.
     const int dt = taken.dt;
     const std::string key = std::move(taken.key);
+    const bool made = taken.coefficients_made == 1;
+    if (made) std::swap(coefficients, taken.coefficients);
     if (drawn < N) draw_next();
-    const int r = judge_replication(rep, dt, key);
+    const int r = judge_replication(rep, dt, key, &data, made ? &coefficients : nullptr);
     if (r != 0) {
       pool.reset();
       restore_generator(before);

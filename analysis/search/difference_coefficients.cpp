@@ -34,12 +34,15 @@ struct Layout {
   std::vector<int> otu;     // OTU at each position
   std::vector<int> lo, hi;  // positions below each branch
   std::vector<RowGroups> rows;
-  std::vector<std::vector<float>> acc;  // per thread
 };
-Layout lay;
+Layout held;  // of the tree in branch
+std::vector<std::vector<float>> acc_of_thread;
+
+// Coefficients a worker worked out for the next study (null: none).
+const FMatrix* offered = nullptr;
 
 // Leaf positions (OTU 0 first, the rest in preorder) and each branch's run.
-void lay_out() {
+void lay_out(Layout& lay) {
   const SubtreeAverages& a = lay.tree;
   const int n = a.n, E = a.edges;
   std::vector<int> pre(E);
@@ -75,7 +78,7 @@ void lay_out() {
 // The groups of row e by the tree, their codes read from the row; false
 // when the row does not split the OTUs so, with the codes its coefficients
 // expect (then some pair's coefficient would come from elsewhere).
-bool read_row(int e, const std::vector<int8_t>& row, RowGroups& g) {
+bool read_row(const Layout& lay, int e, const std::vector<int8_t>& row, RowGroups& g) {
   const SubtreeAverages& a = lay.tree;
   const int n = a.n;
   auto set = [&g](int k, int lo, int hi) {
@@ -156,7 +159,7 @@ inline void add_run(float* acc, int lo, int hi, float v) {
 }
 
 // Row i of the candidate's sums, by leaf position, into acc (n floats).
-void sums_of(int i, float* acc) {
+void sums_of(const Layout& lay, int i, float* acc) {
   const int E = lay.tree.edges;
   const int p = lay.pos[i];
   std::fill(acc, acc + lay.tree.n, 0.0f);
@@ -175,31 +178,63 @@ void sums_of(int i, float* acc) {
   }
 }
 
+// The rows of the tree laid out; false when they are not one tree the way a
+// search's rows are.
+bool lay_tree(Layout& lay, const ChMatrix& tree, int n) {
+  const int E = 2 * n - 3;
+  if (n < 4 || static_cast<int>(tree.size()) < E) return false;
+  for (int r = 0; r < E; ++r)
+    if (static_cast<int>(tree[r].size()) < n) return false;
+  if (!link_tree(lay.tree, tree, n)) return false;
+  lay_out(lay);
+  lay.rows.resize(E);
+  for (int r = 0; r < E; ++r)
+    if (!read_row(lay, r, tree[r], lay.rows[r])) return false;
+  return true;
+}
+
 }  // namespace
 
 int coefficients_of_D_by_groups() {
-  const int n = number_of_OTU, E = 2 * n - 3;
-  if (n < 4 || static_cast<int>(branch.size()) < E || static_cast<int>(l_y.size()) < n) return 0;
-  for (int r = 0; r < E; ++r)
-    if (static_cast<int>(branch[r].size()) < n) return 0;
-  if (!link_tree(lay.tree, branch, n)) return 0;
-  lay_out();
-  lay.rows.resize(E);
-  for (int r = 0; r < E; ++r)
-    if (!read_row(r, branch[r], lay.rows[r])) return 0;
-  lay.acc.resize(static_cast<std::size_t>(plat::thread_count()));
-  for (std::vector<float>& acc : lay.acc) acc.resize(static_cast<std::size_t>(n));
+  const int n = number_of_OTU;
+  if (offered) {
+    const FMatrix& upper = *offered;
+    offered = nullptr;
+    for (int i = 0; i < n; ++i)
+      std::copy(upper[i].begin() + i + 1, upper[i].begin() + n, l_y[i].begin() + i + 1);
+    return 1;
+  }
+  if (static_cast<int>(l_y.size()) < n || !lay_tree(held, branch, n)) return 0;
+  acc_of_thread.resize(static_cast<std::size_t>(plat::thread_count()));
+  for (std::vector<float>& acc : acc_of_thread) acc.resize(static_cast<std::size_t>(n));
   // Rows of l_y on all threads: each pair's sum is its own.
   plat::parallel_for(n - 1, 4, [](int lo, int hi, int slot) {
-    const int n = lay.tree.n;
-    float* acc = lay.acc[static_cast<std::size_t>(slot)].data();
+    const int n = held.tree.n;
+    float* acc = acc_of_thread[static_cast<std::size_t>(slot)].data();
     for (int i = lo; i < hi; ++i) {
-      sums_of(i, acc);
+      sums_of(held, i, acc);
       std::vector<float>& row = l_y[i];
-      for (int j = i + 1; j < n; ++j) row[j] = acc[lay.pos[j]] - l_y[j][i];
+      for (int j = i + 1; j < n; ++j) row[j] = acc[held.pos[j]] - l_y[j][i];
     }
   });
   return 1;
+}
+
+int coefficients_of_D(const ChMatrix& tree, int n, const FMatrix& me, FMatrix& out) {
+  Layout own;
+  if (static_cast<int>(me.size()) < n || !lay_tree(own, tree, n)) return 0;
+  if (static_cast<int>(out.size()) < n) out = square_matrix(n);
+  std::vector<float> acc(static_cast<std::size_t>(n));
+  for (int i = 0; i < n - 1; ++i) {
+    sums_of(own, i, acc.data());
+    std::vector<float>& row = out[i];
+    for (int j = i + 1; j < n; ++j) row[j] = acc[own.pos[j]] - me[j][i];
+  }
+  return 1;
+}
+
+void offer_coefficients(const FMatrix* upper) {
+  offered = upper;
 }
 
 }  // namespace fen

@@ -118,5 +118,38 @@ TEST(SpeedDifferenceCoefficients, RowsThatAreNoTreeAreRefused) {
   for (float v : upper()) EXPECT_EQ(v, 0.0f);  // the ME tree itself
 }
 
+// A worker's form on its own copies of the tree and of the ME tree's
+// coefficients gives the bits of the program's form, and an offered set is
+// what the next study takes, once.
+TEST(SpeedDifferenceCoefficients, WorkersFormAndTheOfferBitForBit) {
+  std::mt19937 rng(31);
+  for (int n : {4, 7, 13, 30}) {
+    start(n);
+    searchtest::put_tree(n, random_tree(n, rng));
+    recompute_y_vector();
+    for (int far = 0; far < 3; ++far) {
+      searchtest::put_tree(n, random_tree(n, rng), static_cast<unsigned>(rng()));
+      const ChMatrix tree = branch;
+      const FMatrix me = l_y;
+      FMatrix out;
+      ASSERT_EQ(coefficients_of_D(tree, n, me, out), 1) << n;
+      ASSERT_EQ(compare_with_every_row(), "") << n;
+      const std::vector<float> want = upper();
+      fill_upper(std::numeric_limits<float>::quiet_NaN());
+      offer_coefficients(&out);
+      ASSERT_EQ(coefficients_of_D_by_groups(), 1);
+      const std::vector<float> got = upper();
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0) << n;
+      // Taken once: the next call works the tree out again.
+      out[0][1] = 99.0f;
+      ASSERT_EQ(coefficients_of_D_by_groups(), 1);
+      EXPECT_EQ(l_y[0][1], want[0]) << n;
+    }
+  }
+  FMatrix out;
+  branch[4][0] = 0;  // not a tree
+  EXPECT_EQ(coefficients_of_D(branch, 30, l_y, out), 0);
+}
+
 }  // namespace
 }  // namespace fen
