@@ -1,7 +1,9 @@
 // Bootstrap support with the NJ tree per replication: 1000 replications at
 // n = 50, L = 1000 (JC69), on one thread and on every core, as ratios of
 // one run. The peer's time (ape's boot.phylo with nj(dist.dna(...)) on one
-// core) is measured outside and compared with the one-thread figure.
+// core) is measured outside and compared with the one-thread figure. The
+// same with each NJ tree improved by the search (200 replications): what
+// the search costs per replication, and how it scales.
 #include <benchmark/benchmark.h>
 
 #include "analysis/driver/analysis_state.h"
@@ -16,7 +18,7 @@ constexpr int kOTUs = 50;
 constexpr int kSites = 1000;
 constexpr int32_t kReplications = 1000;
 
-void support(benchmark::State& state) {
+void run(benchmark::State& state, fen::ReplicationTree kind, int32_t replications) {
   static bool ready = false;
   if (!ready) {
     plat::init_script("");
@@ -29,13 +31,27 @@ void support(benchmark::State& state) {
   plat::set_thread_count(threads);
   for (auto _ : state) {
     fen::SplitCounts counts;
-    fen::count_support(kReplications, 562, threads, counts);
+    fen::count_support(replications, 562, threads, counts, kind);
     benchmark::DoNotOptimize(counts.trees);
   }
   state.counters["threads"] = static_cast<double>(plat::thread_count());
 }
 
+void support(benchmark::State& state) {
+  run(state, fen::ReplicationTree::NJ, kReplications);
+}
+
+void support_searched(benchmark::State& state) {
+  run(state, fen::ReplicationTree::Search, 200);
+}
+
 BENCHMARK(support)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(support_searched)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 
