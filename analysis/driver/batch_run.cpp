@@ -139,6 +139,8 @@ const char* step_name(Step s) {
       return "bootstrap";
     case Step::Adopted:
       return "new ME tree";
+    case Step::StandardErrors:
+      return "standard errors";
   }
   return "";
 }
@@ -149,6 +151,8 @@ const char* step_unit(Step s) {
       return " rows";
     case Step::Covariances:
       return " pairs";
+    case Step::StandardErrors:
+      return " sites";
     case Step::Pass2:
       return " branches";
     case Step::Pass4:

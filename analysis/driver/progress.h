@@ -5,7 +5,16 @@
 
 namespace fen {
 
-enum class Step : uint8_t { Distances, Covariances, NJ, Pass2, Pass4, Bootstrap, Adopted };
+enum class Step : uint8_t {
+  Distances,
+  Covariances,
+  NJ,
+  Pass2,
+  Pass4,
+  Bootstrap,
+  Adopted,
+  StandardErrors
+};
 
 // done of total units of the step (total 0: its size is not known).
 using ProgressSink = void (*)(Step step, int64_t done, int64_t total);

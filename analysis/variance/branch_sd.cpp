@@ -7,11 +7,13 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_values.h"
+#include "analysis/driver/progress.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/covariance.h"
 #include "analysis/variance/pair_sites.h"
-#include "analysis/variance/site_variance.h"
+#include "analysis/variance/site_weights.h"
+#include "analysis/variance/tree_site_variance.h"
 #include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
@@ -166,25 +168,58 @@ int branch_not_estimable(int b) {
 
 namespace {
 
-// Le in pair order as the pairwise path sums it, Sd from the sites at once.
-// 0 when the sites need the pairwise covariances, 2 interrupted.
-int site_path_for_large_tree(const PairSites& sites, const std::vector<std::vector<float>>& c,
-                             std::vector<char>& unknown) {
-  const int branches = static_cast<int>(c.size());
+float standard_error(double var, bool unknown) {
+  return unknown || !std::isfinite(var) || var < 0.0 ? 0.0f : static_cast<float>(std::sqrt(var));
+}
+
+// Below this many pair-sites the sums end too soon to be worth a status line.
+int64_t show_site_sums_from = 200000000;
+
+// The share of sites done on the status line (large sets) and the command
+// line's progress; true when the user stops.
+bool site_sums_tick(int64_t done, int64_t total, bool shown) {
+  progress(Step::StandardErrors, done, total);
+  if (shown) {
+    lower_status_window();
+    write_at(12, 17, kWhite, kLightGray, " Standard errors: %5.1f%% computed. ",
+             total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0);
+  }
+  return interrupt_asked() != 0;
+}
+
+// Le as the other paths sum it, Sd from the sites: every branch at once
+// when the rows read as a tree, else one combination after another. 0 when
+// some pair skips a site, 2 interrupted.
+int site_path_for_large_tree(int branches) {
+  SiteWeights sw;
+  if (!make_site_weights(sw)) return 0;
+  const int64_t pairs = static_cast<int64_t>(sw.n) * (sw.n - 1) / 2;
+  const bool shown = pairs * sw.sites >= show_site_sums_from;
+  const SiteTick tick = [shown](int64_t done, int64_t total) {
+    return site_sums_tick(done, total, shown);
+  };
   std::vector<double> var;
-  const int got = site_variances(c, var, unknown, [] { return interrupt_asked() != 0; });
-  if (got != 1) {
+  std::vector<char> unknown;
+  int got = tree_site_variances(sw, var, unknown, tick);
+  if (got == 0) {
+    var.assign(static_cast<size_t>(branches), 0.0);
     unknown.assign(static_cast<size_t>(branches), 0);
-    return got;
+    std::vector<float> c(static_cast<size_t>(pairs));
+    got = 1;
+    for (int m = 0; m < branches && got == 1; ++m) {
+      size_t a = 0;
+      for (int i = 0; i < sw.n; ++i)
+        for (int j = i + 1; j < sw.n; ++j, ++a)
+          c[a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
+      bool no_value = false;
+      got = combination_site_variance(sw, c, var[m], no_value, tick);
+      unknown[m] = no_value;
+    }
   }
-  for (int a = 0; a < sites.pairs(); ++a) {
-    const float dij = d[sites.first(a)][sites.second(a)];
-    for (int k = 0; k < branches; ++k) Le[k] = Le[k] + c[k][a] * dij;
-  }
-  for (int m = 0; m < branches; ++m)
-    Sd[m] = unknown[m] || !std::isfinite(var[m]) || var[m] < 0.0
-                ? 0.0f
-                : static_cast<float>(std::sqrt(var[m]));
+  if (shown) write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+  if (got == 2) return 2;
+  lengths_of_every_branch(branches);
+  for (int m = 0; m < branches; ++m) Sd[m] = standard_error(var[m], unknown[m]);
   return 1;
 }
 
@@ -196,6 +231,7 @@ int l_and_sdl_for_large_tree() {
   make_room(Le, branches);
   make_room(Sd, branches);
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+  if (const int got = site_path_for_large_tree(branches)) return got;
 
   PairSites sites(n);
   const int m_pairs = sites.pairs();
@@ -208,7 +244,6 @@ int l_and_sdl_for_large_tree() {
       c[m][a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
     }
   std::vector<char> unknown(static_cast<size_t>(branches), 0);
-  if (const int got = site_path_for_large_tree(sites, c, unknown)) return got;
 
   const float M = static_cast<float>(n * (n - 1)) * 0.5f;
   const float total = 0.5f * M * (M + 1.0f);
