@@ -97,6 +97,75 @@ void lengths_of_every_branch(int branches) {
   });
 }
 
+float standard_error(double var, bool unknown) {
+  return unknown || !std::isfinite(var) || var < 0.0 ? 0.0f : static_cast<float>(std::sqrt(var));
+}
+
+// Below this many pair-sites the sums end too soon to be worth a status line.
+int64_t show_site_sums_from = 200000000;
+
+// The share of sites done on the status line (large sets) and the command
+// line's progress; true when the user stops.
+bool site_sums_tick(int64_t done, int64_t total, bool shown) {
+  progress(Step::StandardErrors, done, total);
+  if (shown) {
+    lower_status_window();
+    write_at(12, 17, kWhite, kLightGray, " Standard errors: %5.1f%% computed. ",
+             total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0);
+  }
+  return interrupt_asked() != 0;
+}
+
+// var and unknown of every branch from the sites: all at once when the
+// rows read as a tree, else one combination after another. 1 done, 2
+// interrupted.
+int branch_variances_from_sites(const SiteWeights& sw, int branches, std::vector<double>& var,
+                                std::vector<char>& unknown) {
+  const int64_t pairs = static_cast<int64_t>(sw.n) * (sw.n - 1) / 2;
+  const bool shown = pairs * sw.sites >= show_site_sums_from;
+  const SiteTick tick = [shown](int64_t done, int64_t total) {
+    return site_sums_tick(done, total, shown);
+  };
+  int got = tree_site_variances(sw, var, unknown, tick);
+  if (got == 0) {
+    var.assign(static_cast<size_t>(branches), 0.0);
+    unknown.assign(static_cast<size_t>(branches), 0);
+    std::vector<float> c(static_cast<size_t>(pairs));
+    got = 1;
+    for (int m = 0; m < branches && got == 1; ++m) {
+      size_t a = 0;
+      for (int i = 0; i < sw.n; ++i)
+        for (int j = i + 1; j < sw.n; ++j, ++a)
+          c[a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
+      bool no_value = false;
+      got = combination_site_variance(sw, c, var[m], no_value, tick);
+      unknown[m] = no_value;
+    }
+  }
+  if (shown) write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+  return got;
+}
+
+// The full form's errors of every branch from the held site weights, with
+// the screen and the state the file's branch by branch path leaves.
+int full_errors_from_sites(int branches) {
+  std::vector<double> var;
+  std::vector<char> unknown;
+  if (branch_variances_from_sites(*covariance_from_sites(), branches, var, unknown) == 2) return 2;
+  for (int b = 0; b < branches; ++b) {
+    Sd[b] = standard_error(var[b], unknown[b]);
+    upper_status_window();
+    write_at(41, 11, kLightCyan, kCyan, " Branch %d is done! ", b + 1);
+  }
+  ComputeBranches = 1;
+  calculate_l(branches - 1);
+  ComputeBranches = 0;
+  length = Le[branches - 1];
+  sd_length = Sd[branches - 1];
+  write_at(41, 11, kLightCyan, kCyan, "%20s", "");
+  return 1;
+}
+
 }  // namespace
 
 long long poll_reports_from(long long terms) {
@@ -120,6 +189,7 @@ int l_and_sdl_from_file() {
   make_room(Le, branches);
   make_room(Sd, branches);
   lengths_of_every_branch(branches);
+  if (VarType == kVarFullFile && covariance_from_sites()) return full_errors_from_sites(branches);
   const bool with_sd = VarType == kVarRough || VarType == kVarFullFile;
   const bool polls = with_sd && covariance_terms_of_report(branches) >= poll_from_terms;
   int status = 1;
@@ -168,56 +238,14 @@ int branch_not_estimable(int b) {
 
 namespace {
 
-float standard_error(double var, bool unknown) {
-  return unknown || !std::isfinite(var) || var < 0.0 ? 0.0f : static_cast<float>(std::sqrt(var));
-}
-
-// Below this many pair-sites the sums end too soon to be worth a status line.
-int64_t show_site_sums_from = 200000000;
-
-// The share of sites done on the status line (large sets) and the command
-// line's progress; true when the user stops.
-bool site_sums_tick(int64_t done, int64_t total, bool shown) {
-  progress(Step::StandardErrors, done, total);
-  if (shown) {
-    lower_status_window();
-    write_at(12, 17, kWhite, kLightGray, " Standard errors: %5.1f%% computed. ",
-             total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0);
-  }
-  return interrupt_asked() != 0;
-}
-
-// Le as the other paths sum it, Sd from the sites: every branch at once
-// when the rows read as a tree, else one combination after another. 0 when
-// some pair skips a site, 2 interrupted.
+// Le as the other paths sum it, Sd from the sites. 0 when some pair skips
+// a site, 2 interrupted.
 int site_path_for_large_tree(int branches) {
   SiteWeights sw;
   if (!make_site_weights(sw)) return 0;
-  const int64_t pairs = static_cast<int64_t>(sw.n) * (sw.n - 1) / 2;
-  const bool shown = pairs * sw.sites >= show_site_sums_from;
-  const SiteTick tick = [shown](int64_t done, int64_t total) {
-    return site_sums_tick(done, total, shown);
-  };
   std::vector<double> var;
   std::vector<char> unknown;
-  int got = tree_site_variances(sw, var, unknown, tick);
-  if (got == 0) {
-    var.assign(static_cast<size_t>(branches), 0.0);
-    unknown.assign(static_cast<size_t>(branches), 0);
-    std::vector<float> c(static_cast<size_t>(pairs));
-    got = 1;
-    for (int m = 0; m < branches && got == 1; ++m) {
-      size_t a = 0;
-      for (int i = 0; i < sw.n; ++i)
-        for (int j = i + 1; j < sw.n; ++j, ++a)
-          c[a] = branch[m][i] == branch[m][j] ? 0.0f : coeff(i, j, m);
-      bool no_value = false;
-      got = combination_site_variance(sw, c, var[m], no_value, tick);
-      unknown[m] = no_value;
-    }
-  }
-  if (shown) write_at(12, 17, kWhite, kLightGray, "%s", Blank);
-  if (got == 2) return 2;
+  if (branch_variances_from_sites(sw, branches, var, unknown) == 2) return 2;
   lengths_of_every_branch(branches);
   for (int m = 0; m < branches; ++m) Sd[m] = standard_error(var[m], unknown[m]);
   return 1;

@@ -15,6 +15,7 @@
 #include "analysis/input/correction_names.h"
 #include "analysis/variance/covariance_in_memory.h"
 #include "analysis/variance/pair_sites.h"
+#include "analysis/variance/site_weights.h"
 #include "platform/platform.h"
 #include "uikit/input.h"
 #include "uikit/screen_frame.h"
@@ -32,7 +33,8 @@ struct ScratchRecord {
   int16_t var_type = 0;
   int16_t otus = 0;
   long values = 0;
-  std::string path;  // where it was written, whatever the current directory is later
+  std::string path;         // where it was written, whatever the current directory is later
+  bool from_sites = false;  // no file: every form is summed from the held site weights
 };
 ScratchRecord scratch;
 
@@ -213,7 +215,8 @@ std::string size_text(long long bytes) {
 
 // The full file where it does not fit the free space of its folder (the old
 // file's space counted as free): told with both sizes, and rough variances
-// offered instead. 0 the job ends, 1 go on (VarType may now be 1).
+// offered instead, unless the site weights can stand in for it. 0 the job
+// ends, 1 go on (VarType may now be 1), 2 go on without a file.
 int room_for_scratch_file(const std::string& path) {
   if (VarType != kVarFullFile) return 1;
   const long long bytes = static_cast<long long>(covariance_values_needed()) * 4;
@@ -225,12 +228,55 @@ int room_for_scratch_file(const std::string& path) {
   if (bytes <= room) return 1;
   kit::OK(" The covariance file needs " + size_text(bytes) + "; its folder has " + size_text(room) +
           " free! ");
+  // With every pair on every site the same full forms come from the sites.
+  SiteWeights sw;
+  const long long pairs = static_cast<long long>(number_of_OTU) * (number_of_OTU - 1) / 2;
+  if (pairs * kSiteWeightBytesPerPair <= covariance_memory_limit() && make_site_weights(sw)) {
+    kit::OK(" Standard errors will be summed from the sites instead. ");
+    hold_site_weights(std::move(sw));
+    return 2;
+  }
   if (!kit::Ask(" Use ROUGH variances instead? ")) return 0;
   VarType = kVarRough;
   return 1;
 }
 
+// The pairs whose correction has no finite value count as the file's
+// writer would have found them.
+void mark_pairs_without_weights() {
+  const SiteWeights* sw = held_site_weights();
+  if (!sw) return;
+  const int n = number_of_OTU;
+  size_t a = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j, ++a)
+      if (!sw->defined[a]) mark_no_variance(i, j);
+}
+
+int variance_from_sites(double& sum) {
+  const SiteWeights* sw = held_site_weights();
+  if (!sw || sw->n != number_of_OTU) return 0;
+  const int n = number_of_OTU;
+  std::vector<float> c;
+  c.reserve(static_cast<size_t>(n) * (n - 1) / 2);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) c.push_back(l_y[i][j]);
+  double var = 0.0;
+  bool unknown = false;
+  combination_site_variance(*sw, c, var, unknown);
+  sum = unknown ? 0.0 : var;
+  return 1;
+}
+
 }  // namespace
+
+const SiteWeights* covariance_from_sites() {
+  if (!scratch.valid || !scratch.from_sites || scratch.var_type != VarType ||
+      scratch.otus != number_of_OTU)
+    return nullptr;
+  const SiteWeights* sw = held_site_weights();
+  return sw && sw->n == number_of_OTU ? sw : nullptr;
+}
 
 double covariance(int i, int j, int k, int l) {
   if (DistanceType < kDistProportion || DistanceType > kLastCorrection) return 0.0;
@@ -257,10 +303,18 @@ int save_covariance() {
   scratch = ScratchRecord{};
   drop_covariance();
   no_variance.clear();
+  forget_site_weights();
   const std::string path = absolute_name(covariance_file);
-  if (!room_for_scratch_file(path)) {
+  const int room = room_for_scratch_file(path);
+  if (!room) {
     write_at(12, 17, kWhite, kLightGray, "%s", Blank);
     return 0;
+  }
+  if (room == 2) {
+    write_at(12, 17, kWhite, kLightGray, "%s", Blank);
+    scratch = ScratchRecord{true, VarType, number_of_OTU, covariance_values_needed(), "", true};
+    mark_pairs_without_weights();
+    return 1;
   }
   const ScratchWrite written = write_scratch_file(path);
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
@@ -292,6 +346,7 @@ int variance_from_file(double& sum) {
   if (!scratch.valid || scratch.var_type != VarType || scratch.otus != number_of_OTU ||
       scratch.values != covariance_values_needed())
     return 0;
+  if (scratch.from_sites) return variance_from_sites(sum);
   if (covariance_held(VarType, number_of_OTU, scratch.values)) return variance_from_memory(sum);
   std::FILE* f = plat::open_file(scratch.path, "rb");
   if (!f) return 0;

@@ -36,11 +36,18 @@ long covariance_values_needed();
 int weight_on_saturated_pair();
 
 // The quadratic form c'Vc of the upper triangle of l_y with the scratch file
-// (VarType 2 full matrix, VarType 1 variances only), summed in double.
+// (VarType 2 full matrix, VarType 1 variances only), summed in double; from
+// the sites where they stand in for the file (covariance_from_sites).
 // 1 done; 0 when the file is missing, unreadable, shorter than VarType needs,
 // or was not written by save_covariance in this run for this VarType
 // (values of an earlier job are never used). `sum` is 0 on failure.
 int variance_from_file(double& sum);
+
+// The site weights that stand in for the full file of this job when it
+// would not fit its folder and every pair uses every site; null otherwise.
+// variance_from_file then sums the same full form from them.
+struct SiteWeights;
+const SiteWeights* covariance_from_sites();
 
 // The acknowledged warning box naming the scratch file that could not be read.
 void warn_covariance_file();

@@ -12,6 +12,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_values.h"
+#include "analysis/variance/site_weights.h"
 #include "platform/platform.h"
 
 namespace fen {
@@ -95,6 +96,7 @@ long long covariance_memory_limit() {
 
 void drop_covariance() {
   held = HeldCovariance{};
+  forget_site_weights();
 }
 
 int hold_covariance(const std::string& path, int16_t var_type, int16_t otus, long values) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <utility>
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/input/correction_names.h"
@@ -73,7 +74,24 @@ void proportions(int kinds, const Counts& k, double L, double* x) {
   }
 }
 
+SiteWeights held;
+bool holding = false;
+
 }  // namespace
+
+void hold_site_weights(SiteWeights&& sw) {
+  held = std::move(sw);
+  holding = true;
+}
+
+const SiteWeights* held_site_weights() {
+  return holding ? &held : nullptr;
+}
+
+void forget_site_weights() {
+  held = SiteWeights{};
+  holding = false;
+}
 
 bool make_site_weights(SiteWeights& out) {
   const int n = number_of_OTU;

@@ -28,6 +28,9 @@ struct SiteWeights {
   std::vector<uint8_t> defined;
 };
 
+// Memory per pair the weights and the sums over a tree take, about.
+constexpr long long kSiteWeightBytesPerPair = 96;
+
 // Builds them for the current data and DistanceType. False where the sums
 // do not apply: some stored character is ambiguous (so some pair skips a
 // site), no site at all, or an unknown correction.
@@ -45,6 +48,12 @@ bool pair_weightless(const SiteWeights& sw, int a, int i, int j);
 using SiteTick = std::function<bool(int64_t done, int64_t total)>;
 int combination_site_variance(const SiteWeights& sw, const std::vector<float>& c, double& var,
                               bool& unknown, const SiteTick& tick = {});
+
+// The weights of a job whose full covariance file would not fit, held until
+// the next save of covariances or reset.
+void hold_site_weights(SiteWeights&& sw);
+const SiteWeights* held_site_weights();  // null when none are held
+void forget_site_weights();
 
 // Sites per block of the sums: their order of additions.
 constexpr int32_t kSiteBlock = 32;

@@ -10,9 +10,11 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/branch_sd.h"
+#include "analysis/variance/covariance.h"
 #include "analysis/variance/pair_sites.h"
 #include "analysis/variance/site_weights.h"
 #include "analysis/variance/tree_site_variance.h"
+#include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "tests/analysis/topology_test_trees.h"
 #include "tests/analysis/variance_test_data.h"
@@ -276,6 +278,60 @@ TEST_F(TreeSiteVariance, OnDemandReportUsesEveryBranchAtOnce) {
     const double want = std::sqrt(quadratic_form(v, branch_coefficients(b)));
     EXPECT_NEAR(fen::Sd[b], want, 1e-6 * want) << b;
   }
+}
+
+// Job 4's full form where its file would not fit: with no gaps the same
+// forms come from the sites, told on the screen, no file is written and no
+// rough variances are offered.
+TEST_F(TreeSiteVariance, FullFormFromTheSitesWhenTheFileDoesNotFit) {
+  vartest::Folder dir;
+  const std::string saved_name = fen::covariance_file;
+  fen::covariance_file = (dir.path / "fenlak.tmp").string();
+  const int n = 14;
+  const auto otus = vartest::evolved(n, 500, 17u, 0.1);
+  vartest::load(otus);
+  use(kCorrections[2]);
+  vartest::jc_distances(otus);
+  std::mt19937 rng(6u);
+  random_branch(n, rng);
+  const std::vector<double> v = direct_matrix(n);
+  std::vector<float> c;
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) c.push_back(fen::l_y[i][j] = unit(rng));
+  const double want = quadratic_form(v, c);
+
+  fen::VarType = 2;
+  plat::fake_free_bytes(100);
+  ASSERT_TRUE(plat::init_script("Enter Enter"));
+  const int saved = fen::save_covariance();
+  plat::fake_free_bytes(-2);
+  fen::covariance_file = saved_name;
+  ASSERT_EQ(saved, 1);
+  EXPECT_FALSE(plat::key_waiting());  // the sizes and the site sums, one key each
+  EXPECT_EQ(fen::VarType, 2);
+  EXPECT_FALSE(vartest::fs::exists(dir.path / "fenlak.tmp"));
+  ASSERT_NE(fen::covariance_from_sites(), nullptr);
+  double sum = 0.0;
+  ASSERT_EQ(fen::variance_from_file(sum), 1);
+  EXPECT_NEAR(sum, want, 1e-6 * want);
+
+  const int branches = 2 * n - 3;
+  fen::Le = fen::f_vector(branches);
+  fen::Sd = fen::f_vector(branches);
+  ASSERT_EQ(fen::l_and_sdl_from_file(), 1);
+  EXPECT_EQ(fen::ComputeBranches, 0);
+  for (int b = 0; b < branches; ++b) {
+    const double sd = std::sqrt(quadratic_form(v, branch_coefficients(b)));
+    EXPECT_NEAR(fen::Sd[b], sd, 1e-6 * sd) << b;
+  }
+  // The state the branch by branch path leaves: the last branch's
+  // coefficients, its length and error.
+  EXPECT_EQ(fen::length, fen::Le[branches - 1]);
+  EXPECT_EQ(fen::sd_length, fen::Sd[branches - 1]);
+  EXPECT_EQ(fen::l_y[0][1], fen::coeff(0, 1, branches - 1));
+  fen::reset_analysis_state();
+  EXPECT_EQ(fen::held_site_weights(), nullptr);
 }
 
 }  // namespace
