@@ -1,5 +1,6 @@
 #include "analysis/variance/site_weights.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <utility>
@@ -77,6 +78,53 @@ void proportions(int kinds, const Counts& k, double L, double* x) {
 SiteWeights held;
 bool holding = false;
 
+void find_minorities(SiteWeights& sw) {
+  const int n = sw.n;
+  std::vector<int> count(static_cast<size_t>(sw.states));
+  sw.common.assign(static_cast<size_t>(sw.sites), 0);
+  sw.minor_from.assign(static_cast<size_t>(sw.sites) + 1, 0);
+  sw.minor.clear();
+  for (int32_t s = 0; s < sw.sites; ++s) {
+    const uint8_t* col = sw.code.data() + static_cast<size_t>(s) * n;
+    std::fill(count.begin(), count.end(), 0);
+    for (int i = 0; i < n; ++i) ++count[col[i]];
+    const auto common =
+        static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    sw.common[s] = common;
+    for (int i = 0; i < n; ++i)
+      if (col[i] != common) sw.minor.push_back(static_cast<uint16_t>(i));
+    sw.minor_from[static_cast<size_t>(s) + 1] = static_cast<uint32_t>(sw.minor.size());
+  }
+}
+
+// y(s) of one site from the pair weights of each kind as full n x n rows
+// (wk[k - 1]) and their row sums: the pairs of a differing OTU with the
+// common state are its row sum less its row over the differing OTUs.
+double site_sum(const SiteWeights& sw, int32_t s, const std::vector<const double*>& wk,
+                const std::vector<const double*>& rows) {
+  const int n = sw.n, K = sw.states;
+  const uint8_t* col = sw.code.data() + static_cast<size_t>(s) * n;
+  const uint16_t* m = sw.minor.data() + sw.minor_from[s];
+  const int count = static_cast<int>(sw.minor_from[static_cast<size_t>(s) + 1] - sw.minor_from[s]);
+  const uint8_t common = sw.common[s];
+  double y = 0.0;
+  for (int p = 0; p < count; ++p) {
+    const int i = m[p];
+    const uint8_t* kinds = sw.kind.data() + static_cast<size_t>(col[i]) * K;
+    const int k = kinds[common];
+    const double* wi = wk[k - 1] + static_cast<size_t>(i) * n;
+    double own = rows[k - 1][i];
+    for (int q = 0; q < count; ++q) own -= wi[m[q]];
+    for (int q = p + 1; q < count; ++q) {
+      const int j = m[q];
+      const int kj = kinds[col[j]];
+      if (kj != 0) own += wk[kj - 1][static_cast<size_t>(i) * n + j];
+    }
+    y += own;
+  }
+  return y;
+}
+
 }  // namespace
 
 void hold_site_weights(SiteWeights&& sw) {
@@ -122,6 +170,7 @@ bool make_site_weights(SiteWeights& out) {
   out.sites = sites;
   out.L = static_cast<double>(seq_length);
   out.states = K;
+  out.kinds = kinds;
   out.kind.assign(static_cast<size_t>(K) * K, 0);
   for (int x = 0; x < K && !cls.empty(); ++x)
     for (int y = 0; y < K; ++y) {
@@ -132,6 +181,8 @@ bool make_site_weights(SiteWeights& out) {
       if (kinds == 3) k = ts ? (cls[x] == 1 ? 1 : 2) : 3;
       out.kind[static_cast<size_t>(x) * K + y] = k;
     }
+
+  find_minorities(out);
 
   // OTU-major copies for counting each pair straight through.
   const size_t cells = static_cast<size_t>(sites) * n;
@@ -198,18 +249,33 @@ int combination_site_variance(const SiteWeights& sw, const std::vector<float>& c
       mean += ca * sw.mean[a];
     }
   if (unknown) return 1;
-  const int K = sw.states;
+  // Every kind's weights as full symmetric rows, and their sums.
+  const int kinds = sw.kinds;
+  const size_t cells = static_cast<size_t>(n) * n;
+  std::vector<double> full(cells * kinds, 0.0), sums(static_cast<size_t>(n) * kinds, 0.0);
+  a = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j, ++a)
+      for (int k = 0; k < kinds; ++k) {
+        const double v = cw[a * 4 + 1 + k];
+        full[k * cells + static_cast<size_t>(i) * n + j] = v;
+        full[k * cells + static_cast<size_t>(j) * n + i] = v;
+      }
+  std::vector<const double*> wk, rows;
+  for (int k = 0; k < kinds; ++k) {
+    for (int i = 0; i < n; ++i) {
+      double r = 0.0;
+      for (int j = 0; j < n; ++j) r += full[k * cells + static_cast<size_t>(i) * n + j];
+      sums[static_cast<size_t>(k) * n + i] = r;
+    }
+    wk.push_back(full.data() + k * cells);
+    rows.push_back(sums.data() + static_cast<size_t>(k) * n);
+  }
   std::vector<double> block_sums(static_cast<size_t>(site_blocks(sw.sites)), 0.0);
   const bool done = for_site_blocks(sw.sites, tick, [&](int block, int32_t from, int32_t to, int) {
     double sq = 0.0;
     for (int32_t s = from; s < to; ++s) {
-      const uint8_t* col = sw.code.data() + static_cast<size_t>(s) * n;
-      const double* w = cw.data();
-      double y = 0.0;
-      for (int i = 0; i < n; ++i) {
-        const uint8_t* kinds = sw.kind.data() + static_cast<size_t>(col[i]) * K;
-        for (int j = i + 1; j < n; ++j, w += 4) y += w[kinds[col[j]]];
-      }
+      const double y = site_sum(sw, s, wk, rows);
       sq += y * y;
     }
     block_sums[static_cast<size_t>(block)] = sq;

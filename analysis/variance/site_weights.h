@@ -17,6 +17,7 @@ struct SiteWeights {
   int32_t sites = 0;
   double L = 0.0;  // every site, the constant ones too
   int states = 0;
+  int kinds = 1;  // kinds of difference the correction tells apart
   std::vector<uint8_t> code;  // site-major: code[s * n + i]
   // kind[x * states + y]: 0 the same state, else 1 + the kind of difference
   // in the correction's order of proportions.
@@ -26,6 +27,12 @@ struct SiteWeights {
   std::vector<double> w;
   std::vector<double> mean;  // per pair: sum over kinds of weight x proportion
   std::vector<uint8_t> defined;
+  // Per site its most common state and the OTUs that differ from it (in
+  // OTU order, minor[minor_from[s] .. minor_from[s + 1]]): pairs of two
+  // OTUs in the common state differ nowhere and are never visited.
+  std::vector<uint8_t> common;
+  std::vector<uint32_t> minor_from;
+  std::vector<uint16_t> minor;
 };
 
 // Memory per pair the weights and the sums over a tree take, about.
