@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace nwk {
 
@@ -203,6 +204,132 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
       return true;
     }
     return fail(error, c, std::string("'") + ch + "' where ',', ')' or ';' is expected");
+  }
+}
+
+namespace {
+
+// NEXUS words end where Newick names do, and at '=' too.
+bool read_word(Cursor& c, std::string& word, std::string& error) {
+  if (!skip_blanks(c, error)) return false;
+  word.clear();
+  if (!c.done() && c.peek() == '\'') return read_label(c, word, error);
+  while (!c.done() && !ends_unquoted(c.peek()) && c.peek() != '=') {
+    word.push_back(c.peek());
+    c.step();
+  }
+  if (word.empty() && !c.done()) {  // a punctuation mark is a word of its own
+    word.push_back(c.peek());
+    c.step();
+  }
+  return true;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+// Words up to and past the next ';' at the top level.
+bool skip_command(Cursor& c, std::string& error) {
+  std::string word;
+  do {
+    if (!read_word(c, word, error)) return false;
+  } while (!c.done() && word != ";");
+  return true;
+}
+
+// Just past the ';' that ends the tree starting at `from` (quoted names and
+// comments may hold one), or the end of the text.
+std::size_t tree_end(const std::string& text, std::size_t from) {
+  int depth = 0;
+  for (std::size_t k = from; k < text.size(); ++k) {
+    const char ch = text[k];
+    if (depth == 0 && ch == '\'') {
+      const std::size_t close = text.find('\'', k + 1);
+      if (close == std::string::npos) return text.size();
+      k = close;  // a doubled quote closes and opens again: the same walk
+    } else if (ch == '[') {
+      ++depth;
+    } else if (ch == ']' && depth > 0) {
+      --depth;
+    } else if (ch == ';' && depth == 0) {
+      return k + 1;
+    }
+  }
+  return text.size();
+}
+
+// "TRANSLATE key name, key name ... ;" into `names`.
+bool read_translate(Cursor& c, std::map<std::string, std::string>& names, std::string& error) {
+  std::string key, name, sep;
+  for (;;) {
+    if (!read_word(c, key, error)) return false;
+    if (key == ";") return true;
+    if (!read_word(c, name, error) || !read_word(c, sep, error)) return false;
+    if (key.empty() || name.empty() || (sep != "," && sep != ";"))
+      return fail(error, c, "a TRANSLATE table that is not pairs of a key and a name");
+    names[key] = name;
+    if (sep == ";") return true;
+  }
+}
+
+}  // namespace
+
+bool is_nexus(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size() && std::strchr(" \t\r\n", text[at])) ++at;
+  return upper(text.substr(at, 6)) == "#NEXUS";
+}
+
+bool read_nexus_tree(const std::string& text, ReadTree& tree, std::string& error) {
+  tree = ReadTree{};
+  error.clear();
+  Cursor c{text};
+  std::string word;
+  if (!read_word(c, word, error)) return false;  // "#NEXUS"
+  bool in_trees = false;
+  std::map<std::string, std::string> names;
+  for (;;) {
+    if (!read_word(c, word, error)) return false;
+    if (c.done() && word.empty()) {
+      error = "a NEXUS file without a tree in a TREES block";
+      return false;
+    }
+    const std::string w = upper(word);
+    if (!in_trees) {
+      if (w == "BEGIN") {
+        if (!read_word(c, word, error)) return false;
+        in_trees = upper(word) == "TREES";
+      }
+      if (w != ";" && !skip_command(c, error)) return false;
+      continue;
+    }
+    if (w == "END" || w == "ENDBLOCK") {
+      in_trees = false;
+      if (!skip_command(c, error)) return false;
+    } else if (w == "TRANSLATE") {
+      if (!read_translate(c, names, error)) return false;
+    } else if (w == "TREE" || w == "UTREE") {
+      do {
+        if (!read_word(c, word, error)) return false;
+      } while (!c.done() && word != "=" && word != ";");
+      if (word != "=") return fail(error, c, "a TREE command without '='");
+      // The tree alone, where it stands, so that errors name its own places.
+      std::string alone(c.at, ' ');
+      for (std::size_t k = 0; k < c.at; ++k)
+        if (text[k] == '\n') alone[k] = '\n';
+      alone += text.substr(c.at, tree_end(text, c.at) - c.at);
+      if (!read_newick(alone, tree, error)) return false;
+      for (ReadNode& node : tree.nodes) {
+        const auto found = names.find(node.name);
+        if (node.children.empty() && found != names.end()) node.name = found->second;
+      }
+      return true;
+    } else if (w != ";" && !skip_command(c, error)) {
+      return false;
+    }
   }
 }
 

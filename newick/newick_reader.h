@@ -22,6 +22,13 @@ struct ReadTree {
 // ";". false with the reason in `error`, which names the line and column.
 bool read_newick(const std::string& text, ReadTree& tree, std::string& error);
 
+// True when the text starts (blanks aside) with "#NEXUS", in any case.
+bool is_nexus(const std::string& text);
+
+// The first tree of a NEXUS file's TREES block, its leaves named through
+// the block's TRANSLATE table; false with the reason in `error`.
+bool read_nexus_tree(const std::string& text, ReadTree& tree, std::string& error);
+
 // The leaves' names below node `at`, in the order the text has them.
 std::vector<std::string> leaf_names(const ReadTree& tree, int at);
 

@@ -27,7 +27,7 @@
 
 namespace fen {
 
-const char kTreeMasks[] = "*.nwk;*.newick;*.tree;*.tre;*.nw;*.treefile";
+const char kTreeMasks[] = "*.nwk;*.newick;*.tree;*.tre;*.trees;*.nw;*.treefile";
 
 bool KeepReports = false;
 int16_t ForcedVarType = 0;

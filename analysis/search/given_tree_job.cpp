@@ -62,14 +62,6 @@ bool looks_like_report(const std::string& text) {
          (std::strcmp(word, "sequences") == 0 || std::strcmp(word, "OTUs") == 0);
 }
 
-bool looks_like_nexus(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  std::string head = text.substr(at, 6);
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return head == "#NEXUS";
-}
-
 float lengths_only_sum() {
   const int16_t kept = VarType;
   VarType = kVarNone;
@@ -150,13 +142,9 @@ int read_given_tree(const std::string& path, ChMatrix& codes, std::vector<std::s
     why.push_back("choose its Newick twin (.nwk), or a Newick file");
     return 0;
   }
-  if (looks_like_nexus(text)) {
-    why.push_back("The file " + label + " is a NEXUS file:");
-    why.push_back("save its tree as a Newick file (.nwk) and choose that");
-    return 0;
-  }
   nwk::ReadTree tree;
-  if (!nwk::read_newick(text, tree, reason)) {
+  const bool nexus = nwk::is_nexus(text);
+  if (!(nexus ? nwk::read_nexus_tree(text, tree, reason) : nwk::read_newick(text, tree, reason))) {
     why.push_back("The tree file " + label + ": " + reason);
     return 0;
   }

@@ -1,4 +1,4 @@
-// Any bytes as a Newick tree file; its own leaf names as the data set's, so
+// Any bytes as a Newick (or NEXUS) tree file; its own leaf names as the data set's, so
 // that a tree read is also matched, unrooted and coded.
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   nwk::ReadTree tree;
   std::string error;
-  if (!nwk::read_newick(text, tree, error)) {
+  const bool nexus = nwk::is_nexus(text);
+  if (!(nexus ? nwk::read_nexus_tree(text, tree, error) : nwk::read_newick(text, tree, error))) {
     if (error.empty()) std::abort();
     return 0;
   }

@@ -90,6 +90,43 @@ TEST(NewickReader, DeepNestingNeedsNoDeepStack) {
   EXPECT_EQ(leaves.back(), "y");
 }
 
+TEST(NewickReader, TheFirstTreeOfANexusFileNamedByItsTranslateTable) {
+  const std::string nexus =
+      "#NEXUS\n"
+      "[written by hand]\n"
+      "BEGIN TAXA; DIMENSIONS NTAX=4; TAXLABELS a b 'c;d' e; END;\n"
+      "begin trees;\n"
+      "  translate 1 Homo_sapiens, 2 'Pan troglodytes', 3 'c;d', 4 Gorilla;\n"
+      "  tree best [&lnL=-12.5] = [&U] ((1:0.1,2:0.2)[x;y]:0.05,3,4);\n"
+      "  tree other = ((1,3),2,4);\n"
+      "end;\n";
+  nwk::ReadTree t;
+  std::string error;
+  ASSERT_TRUE(nwk::is_nexus("\n  #nexus\n"));
+  ASSERT_TRUE(nwk::read_nexus_tree(nexus, t, error)) << error;
+  EXPECT_EQ(shape(t, t.root), "((Homo_sapiens,Pan troglodytes),c;d,Gorilla)");
+  // Without a table the names are the tree's own.
+  ASSERT_TRUE(
+      nwk::read_nexus_tree("#NEXUS\nBEGIN TREES;\nTREE t = (a,b,(c,d));\nEND;\n", t, error));
+  EXPECT_EQ(shape(t, t.root), "(a,b,(c,d))");
+
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"#NEXUS\nBEGIN DATA; MATRIX a ACGT; END;\n", "a NEXUS file without a tree in a TREES block"},
+      {"#NEXUS\nBEGIN TREES;\n TREE t = (a,(b,c);\nEND;\n",
+       "the ';' at line 3, column 19 comes before the '(' at line 3, column 11 is closed"},
+      {"#NEXUS\nBEGIN TREES; TRANSLATE 1 a 2 b; TREE t = (1,2,3); END;",
+       "a TRANSLATE table that is not pairs of a key and a name at line 2, column 29"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(nwk::read_nexus_tree(c.text, t, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
 // The report's twin, quoted names and comments included, reads back with
 // the names as the data have them.
 TEST(NewickReader, ReadsWhatTheWriterWrites) {
