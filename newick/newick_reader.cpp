@@ -42,8 +42,9 @@ bool ends_unquoted(char ch) {
   return std::strchr(" \t\r\n()[]':;,", ch) != nullptr;
 }
 
-// Blanks and [comments], nested ones included.
-bool skip_blanks(Cursor& c, std::string& error) {
+// Blanks and [comments], nested ones included; the comments' text goes to
+// `into` when given.
+bool skip_blanks(Cursor& c, std::string& error, std::string* into = nullptr) {
   while (!c.done()) {
     const char ch = c.peek();
     if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
@@ -52,6 +53,7 @@ bool skip_blanks(Cursor& c, std::string& error) {
     }
     if (ch != '[') return true;
     const int line = c.line, column = c.column;
+    const std::size_t start = c.at + 1;
     int depth = 0;
     do {
       if (c.peek() == '[') ++depth;
@@ -61,6 +63,10 @@ bool skip_blanks(Cursor& c, std::string& error) {
     if (depth > 0) {
       error = "the comment opened at " + where(line, column) + " is never closed";
       return false;
+    }
+    if (into) {
+      if (!into->empty()) *into += ',';
+      *into += c.text.substr(start, c.at - 1 - start);
     }
   }
   return true;
@@ -96,12 +102,13 @@ bool read_label(Cursor& c, std::string& label, std::string& error) {
   }
 }
 
-// ":" and a number, when there; the number itself is not kept.
-bool skip_length(Cursor& c, std::string& error) {
-  if (!skip_blanks(c, error)) return false;
+// ":" and a number, when there; the number itself is not kept, the
+// comments around it go to `into`.
+bool skip_length(Cursor& c, std::string& error, std::string* into) {
+  if (!skip_blanks(c, error, into)) return false;
   if (c.done() || c.peek() != ':') return true;
   c.step();
-  if (!skip_blanks(c, error)) return false;
+  if (!skip_blanks(c, error, into)) return false;
   const int line = c.line, column = c.column;
   std::string number;
   while (!c.done() && !ends_unquoted(c.peek())) {
@@ -139,6 +146,7 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
   Cursor c{text};
   std::vector<int> open;  // the '(' not yet closed
   std::string label;
+  int last = -1;  // the node whose label and length were read last
   if (!skip_blanks(c, error)) return false;
   if (c.done()) {
     error = "holds no tree";
@@ -146,7 +154,9 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
   }
   bool want_subtree = true;
   for (;;) {
-    if (!skip_blanks(c, error)) return false;
+    std::string* after =
+        want_subtree || last < 0 ? nullptr : &tree.nodes[static_cast<std::size_t>(last)].comments;
+    if (!skip_blanks(c, error, after)) return false;
     if (want_subtree) {
       if (c.done()) {
         if (open.empty()) return fail(error, c, "the tree ends where a name is expected");
@@ -166,7 +176,8 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
       if (!read_label(c, label, error)) return false;
       if (label.empty()) return fail(error, c, "a leaf without a name");
       tree.nodes[static_cast<std::size_t>(id)].name = label;
-      if (!skip_length(c, error)) return false;
+      if (!skip_length(c, error, &tree.nodes[static_cast<std::size_t>(id)].comments)) return false;
+      last = id;
       want_subtree = false;
       continue;
     }
@@ -185,9 +196,12 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
     }
     if (ch == ')') {
       if (open.empty()) return fail(error, c, "a ')' that closes no '('");
+      last = open.back();
       open.pop_back();
       c.step();
-      if (!skip_blanks(c, error) || !read_label(c, label, error) || !skip_length(c, error))
+      std::string* into = &tree.nodes[static_cast<std::size_t>(last)].comments;
+      if (!skip_blanks(c, error, into) || !read_label(c, label, error) ||
+          !skip_length(c, error, into))
         return false;
       continue;
     }

@@ -1,5 +1,6 @@
-// Reading one Newick tree: its shape and its leaf names. Branch lengths,
-// inner node labels and [comments] are read past and dropped.
+// Reading one Newick tree: its shape, its leaf names and the [comments]
+// after each node. Branch lengths and inner node labels are read past and
+// dropped.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@ namespace nwk {
 struct ReadNode {
   std::string name;           // a leaf's name as written (quotes removed, '' made ')
   std::vector<int> children;  // indices into ReadTree::nodes; none for a leaf
+  std::string comments;       // inside the [ ] after the node's label or length, ','-joined
   int line = 1, column = 1;   // where the node starts in the text
 };
 

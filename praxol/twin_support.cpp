@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <unordered_map>
 
+#include "newick/newick_reader.h"
 #include "platform/platform.h"
 #include "praxol/tree_export.h"
 
@@ -16,146 +16,12 @@ namespace praxol {
 
 namespace {
 
-struct TwinNode {
-  int parent = -1;
-  int kids = 0;
-  std::string name;
-  std::string comments;  // the text of every [...] after the node, joined by ','
-};
-
-TwinNode child_of(int parent) {
-  TwinNode t;
-  t.parent = parent;
-  return t;
-}
-
 std::string trim(std::string_view s) {
   const std::size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return "";
   const std::size_t b = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(a, b - a + 1));
 }
-
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool delimiter(char c) {
-  return blank(c) || std::strchr("()[]':;,", c) != nullptr;
-}
-
-// A Newick reader of just what the support needs: the shape, the tips'
-// names and the comments. No recursion, so a deep tree is no danger.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : s_(text) {}
-
-  bool read(std::vector<TwinNode>& nodes) {
-    nodes.assign(1, TwinNode{});
-    skip_blanks_and_comments(nullptr);
-    int cur = 0;
-    for (;;) {
-      // A node's start: its subtree, or a tip.
-      while (peek() == '(') {
-        ++at_;
-        ++nodes[cur].kids;
-        nodes.push_back(child_of(cur));
-        cur = static_cast<int>(nodes.size()) - 1;
-        skip_blanks();
-      }
-      // Its label, comments and length, then what follows.
-      for (;;) {
-        if (!read_tail(nodes[cur])) return false;
-        const char c = peek();
-        if (c == ')') {
-          if (nodes[cur].parent < 0) return false;
-          ++at_;
-          cur = nodes[cur].parent;
-          continue;
-        }
-        if (c == ',') {
-          const int up = nodes[cur].parent;
-          if (up < 0) return false;
-          ++at_;
-          ++nodes[up].kids;
-          nodes.push_back(child_of(up));
-          cur = static_cast<int>(nodes.size()) - 1;
-          skip_blanks();
-          break;
-        }
-        if (c == ';' || c == '\0') return cur == 0 && nodes.size() > 1;
-        return false;
-      }
-    }
-  }
-
- private:
-  char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
-
-  void skip_blanks() {
-    while (at_ < s_.size() && blank(s_[at_])) ++at_;
-  }
-
-  // Comments may nest; an unclosed one spoils the text.
-  bool comment(std::string* into) {
-    const std::size_t start = ++at_;
-    int depth = 1;
-    while (at_ < s_.size() && depth > 0) {
-      if (s_[at_] == '[') ++depth;
-      if (s_[at_] == ']') --depth;
-      ++at_;
-    }
-    if (depth > 0) return false;
-    if (into) {
-      if (!into->empty()) *into += ',';
-      *into += s_.substr(start, at_ - 1 - start);
-    }
-    return true;
-  }
-
-  bool skip_blanks_and_comments(std::string* into) {
-    for (;;) {
-      skip_blanks();
-      if (peek() != '[') return true;
-      if (!comment(into)) return false;
-    }
-  }
-
-  bool label(std::string& out) {
-    if (peek() == '\'') {
-      ++at_;
-      for (;;) {
-        if (at_ >= s_.size()) return false;
-        const char c = s_[at_++];
-        if (c != '\'') {
-          out += c;
-        } else if (peek() == '\'') {
-          out += '\'';
-          ++at_;
-        } else {
-          return true;
-        }
-      }
-    }
-    while (at_ < s_.size() && !delimiter(s_[at_])) out += s_[at_++];
-    return true;
-  }
-
-  bool read_tail(TwinNode& node) {
-    if (!skip_blanks_and_comments(&node.comments) || !label(node.name) ||
-        !skip_blanks_and_comments(&node.comments))
-      return false;
-    if (peek() == ':') {
-      ++at_;
-      skip_blanks();
-      while (at_ < s_.size() && !delimiter(s_[at_])) ++at_;
-    }
-    return skip_blanks_and_comments(&node.comments);
-  }
-
-  std::string_view s_;
-  std::size_t at_ = 0;
-};
 
 // The value of boot= among a comment's key=value pairs; -1 when there is
 // none or it is no percentage.
@@ -195,7 +61,7 @@ Split canonical(Split s, int n) {
 
 // OTU (0-based) of each tip of the twin, by the report's whole names, or
 // else by its cut ones; empty unless every OTU is there exactly once.
-std::vector<int> tip_otus(const Report& r, const std::vector<TwinNode>& nodes) {
+std::vector<int> tip_otus(const Report& r, const std::vector<nwk::ReadNode>& nodes) {
   for (const std::vector<std::string>* names : {&r.full_names, &r.names}) {
     std::unordered_map<std::string, int> otu;
     for (std::size_t k = 0; k < names->size(); ++k)
@@ -204,7 +70,7 @@ std::vector<int> tip_otus(const Report& r, const std::vector<TwinNode>& nodes) {
     std::vector<bool> seen(static_cast<std::size_t>(r.n), false);
     bool ok = true;
     for (std::size_t i = 0; i < nodes.size() && ok; ++i) {
-      if (nodes[i].kids) continue;
+      if (!nodes[i].children.empty()) continue;
       const auto it = otu.find(trim(nodes[i].name));
       ok = it != otu.end() && it->second >= 0 && !seen[it->second];
       if (ok) {
@@ -251,25 +117,28 @@ bool report_splits(const Report& r, std::map<Split, int>& out) {
 std::vector<double> support_from_twin(const Report& r, std::string_view twin) {
   // Most twins are a report's ordinary one: not worth reading the tree.
   if (r.error || r.n < 3 || twin.find("boot") == std::string_view::npos) return {};
-  std::vector<TwinNode> nodes;
-  if (!Reader(twin).read(nodes)) return {};
+  nwk::ReadTree tree;
+  std::string error;
+  if (!nwk::read_newick(std::string(twin), tree, error)) return {};
+  const std::vector<nwk::ReadNode>& nodes = tree.nodes;
   const std::vector<int> otu = tip_otus(r, nodes);
   if (otu.empty()) return {};
   std::map<Split, int> branch;
   if (!report_splits(r, branch)) return {};
 
-  // Tips below each node: children always follow their parent.
+  // Tips below each node: the reader puts every node after its parent.
   const std::size_t words = (static_cast<std::size_t>(r.n) + 63) / 64;
   std::vector<Split> below(nodes.size(), Split(words, 0));
-  for (std::size_t i = nodes.size(); i-- > 1;) {
-    if (!nodes[i].kids) add_tip(below[i], otu[i]);
-    for (std::size_t w = 0; w < words; ++w) below[nodes[i].parent][w] |= below[i][w];
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    if (nodes[i].children.empty()) add_tip(below[i], otu[i]);
+    for (int k : nodes[i].children)
+      for (std::size_t w = 0; w < words; ++w) below[i][w] |= below[static_cast<std::size_t>(k)][w];
   }
   std::vector<double> support(r.branches.size(), -1.0);
   std::vector<bool> matched(r.branches.size(), false);
   std::size_t interior = 0;
-  for (std::size_t i = 1; i < nodes.size(); ++i) {
-    if (!nodes[i].kids) continue;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].children.empty() || static_cast<int>(i) == tree.root) continue;
     const Split key = canonical(below[i], r.n);
     int tips = 0;
     for (uint64_t w : key) tips += std::popcount(w);

@@ -45,6 +45,27 @@ TEST(NewickReader, ReadsShapeAndNamesDroppingLengthsLabelsAndComments) {
   }
 }
 
+// Each node keeps the comments that follow its label or its length, before
+// or after the ':'; a comment before a node belongs to none.
+TEST(NewickReader, KeepsEachNodesComments) {
+  nwk::ReadTree t;
+  std::string error;
+  ASSERT_TRUE(nwk::read_newick(
+      "[&U] ([x]a[&se=0.1],b[p] : 1 [q][r],(c,d)[&boot=87]0.87:0.1[&z [nested]])[&root];", t,
+      error))
+      << error;
+  const nwk::ReadNode& root = t.nodes[static_cast<std::size_t>(t.root)];
+  ASSERT_EQ(root.children.size(), 3u);
+  auto node = [&](int k) -> const nwk::ReadNode& {
+    return t.nodes[static_cast<std::size_t>(root.children[static_cast<std::size_t>(k)])];
+  };
+  EXPECT_EQ(node(0).comments, "&se=0.1");
+  EXPECT_EQ(node(1).comments, "p,q,r");
+  EXPECT_EQ(node(2).comments, "&boot=87,&z [nested]");
+  EXPECT_EQ(t.nodes[static_cast<std::size_t>(node(2).children[0])].comments, "");
+  EXPECT_EQ(root.comments, "&root");
+}
+
 TEST(NewickReader, RefusesBrokenTextSayingWhere) {
   struct Case {
     const char* text;

@@ -61,7 +61,8 @@ TEST(TwinSupport, FormsAndFaults) {
     std::vector<double> want;
   } cases[] = {
       {"((B,E)[&boot=45],((A,D)[&boot=91],C));", only(91, 45)},  // rooted, reordered
-      {"[&U] (C , ( 'A' [c] :0.1, D)[&boot=91.5]:2 , (B,E)); extra", only(91.5, -1)},
+      {"[&U] (C , ( 'A' [c] :0.1, D)[&boot=91.5]:2 , (B,E));\n", only(91.5, -1)},
+      {"(C,(A,D)[&boot=91],(B,E)[&boot=45]); (C,(A,D),(B,E));", {}},  // a second tree
       {"(C,(A,D)[&se=1][&boot=91]:1,(B,E)[&bootstrap=12,boot=0]);", only(91, 0)},
       {"(C,(A,D)[&boot=abc],(B,E)[&boot=45]);", only(-1, 45)},
       {"(C,(A,D)[&boot=150],(B,E)[&boot=45]);", only(-1, 45)},
