@@ -17,7 +17,7 @@ struct SiteWeights {
   int32_t sites = 0;
   double L = 0.0;  // every site, the constant ones too
   int states = 0;
-  int kinds = 1;  // kinds of difference the correction tells apart
+  int kinds = 1;              // kinds of difference the correction tells apart
   std::vector<uint8_t> code;  // site-major: code[s * n + i]
   // kind[x * states + y]: 0 the same state, else 1 + the kind of difference
   // in the correction's order of proportions.
