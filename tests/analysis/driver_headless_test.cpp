@@ -177,7 +177,7 @@ TEST(DriverHeadless, WarningAboutALongFileNameKeepsItsWords) {
   GTEST_FLAG_SET(death_test_style, "fast");
   test::TempFolder tmp;
   const std::string keys = tmp.file("keys.txt", "snap box Enter");
-  const std::string screen = tmp.path() + "/screen.txt";
+  const std::string screen = tmp.str() + "/screen.txt";
   auto body = [&] {
     std::string prog = "analysis_tests", k = "--keys=" + keys, sc = "--screen=" + screen;
     char* argv[] = {prog.data(), k.data(), sc.data(), nullptr};

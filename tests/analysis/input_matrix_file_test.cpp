@@ -10,7 +10,6 @@
 namespace fen {
 namespace {
 
-using test::slurp;
 using test::TempFolder;
 
 std::FILE* stream_of(TempFolder& tmp, const std::string& bytes) {
@@ -112,13 +111,13 @@ void put_matrix() {
 TEST(MatrixFile, SavedLayoutByteForByteAndReadBack) {
   TempFolder tmp;
   put_matrix();
-  std::string path = tmp.path() + "/five.DIS";
+  std::string path = tmp.str() + "/five.DIS";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_TRUE(write_distance_to(out));
   std::fclose(out);
-  std::string golden = slurp(std::string(VX_FIXTURES) + "/analysis/input/five.DIS");
+  std::string golden = vxtest::read_file(std::string(VX_FIXTURES) + "/analysis/input/five.DIS");
   ASSERT_FALSE(golden.empty());
-  EXPECT_EQ(slurp(path), golden);
+  EXPECT_EQ(vxtest::read_file(path), golden);
 
   FMatrix written = d;
   std::vector<std::string> written_names = names;

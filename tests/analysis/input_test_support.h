@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
-#include "tests/analysis/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace fen::test {
+
+using vxtest::TempFolder;
 
 // Sequences given OTU by OTU; every site is stored (constant ones too unless
 // only_variable), L is the sequence length unless given.

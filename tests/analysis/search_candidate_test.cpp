@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ double quadratic_form(const std::string& bytes, int n, int var_type) {
 std::vector<std::string> reports(const Folder& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().extension() == ".tre") out.push_back(slurp(e.path().string()));
+    if (e.path().extension() == ".tre") out.push_back(vxtest::read_file(e.path().string()));
   return out;
 }
 
@@ -68,14 +69,13 @@ std::string screen_row(int row) {
 class SearchCandidate : public ::testing::Test {
  protected:
   Folder dir;
-  std::string saved_name;
+  vxtest::ScratchFileName scratch;
   void SetUp() override {
-    saved_name = fen::covariance_file;
     vartest::load(kSix);
     fen::names.clear();
     for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
     fen::Imechko = dir.file("six.SET");
-    fen::covariance_file = dir.file("fenlak.tmp");
+    scratch.point(dir.file("fenlak.tmp"));
     fen::DistanceType = 3;
     fen::Const = 0.75f;
     fen::fill_distances();
@@ -86,7 +86,6 @@ class SearchCandidate : public ::testing::Test {
     put_tree(6, kOther);
     if (S_of_branch() < s_truth) std::swap(better, worse);
   }
-  void TearDown() override { fen::covariance_file = saved_name; }
   Edges better = kTruth, worse = kOther;
 
   // The rows of the worse tree's canonical topology, as report lines.
@@ -163,7 +162,7 @@ TEST_F(SearchCandidate, StandardErrorFromTheScratchFile) {
   for (int var_type : {1, 2}) {
     fen::VarType = static_cast<int16_t>(var_type);
     ASSERT_EQ(fen::save_covariance(), 1);
-    const std::string bytes = slurp(fen::covariance_file);
+    const std::string bytes = vxtest::read_file(fen::covariance_file);
     me_then_candidate(better, worse);
     const double dS = S_of_branch() - fen::S_ME;
     // Coefficients of D as the study builds them.

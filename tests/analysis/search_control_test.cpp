@@ -313,7 +313,7 @@ TEST_F(SearchFlow, InterruptedReportFromTheFileLeavesTheEarlierOnes) {
     ASSERT_EQ(fen::number_of_saved_trees, 1);
     std::vector<std::string> before;
     for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().extension() == ".tre") before.push_back(slurp(e.path().string()));
+      if (e.path().extension() == ".tre") before.push_back(vxtest::read_file(e.path().string()));
     ASSERT_EQ(before.size(), 1u);
 
     const long long threshold = fen::poll_reports_from(0);
@@ -325,7 +325,7 @@ TEST_F(SearchFlow, InterruptedReportFromTheFileLeavesTheEarlierOnes) {
     EXPECT_EQ(fen::number_of_saved_trees, 1);
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().extension() == ".tre") after.push_back(slurp(e.path().string()));
+      if (e.path().extension() == ".tre") after.push_back(vxtest::read_file(e.path().string()));
     EXPECT_EQ(after, before);
 
     ASSERT_TRUE(plat::init_script("!Esc y"));

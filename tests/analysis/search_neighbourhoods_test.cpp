@@ -18,7 +18,7 @@ using namespace searchtest;
 // The topologies recorded in a catalogue file, as split sets.
 std::vector<SplitSet> catalogue(const Folder& dir, const std::string& name, int n) {
   std::vector<SplitSet> out;
-  std::string text = slurp(dir.file(name));
+  std::string text = vxtest::read_file(dir.file(name));
   std::string digits;
   for (char c : text) {
     if (c == '0' || c == '1') digits += c;

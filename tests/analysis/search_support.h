@@ -21,7 +21,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/least_squares.h"
-#include "tests/analysis/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace searchtest {
 
@@ -31,15 +31,13 @@ namespace fs = std::filesystem;
 // for files the program may or may not write).
 class Folder {
  public:
-  std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
+  std::string file(const std::string& name) const { return folder_.str() + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const { folder_.file(name, bytes); }
-  const std::string& path() const { return folder_.path(); }
+  std::string path() const { return folder_.str(); }
 
  private:
-  fen::test::TempFolder folder_;
+  vxtest::TempFolder folder_;
 };
-
-using fen::test::slurp;
 
 // Leaves 0..n-1, inner nodes from n on; edges unordered.
 using Edges = std::vector<std::pair<int, int>>;

@@ -27,6 +27,7 @@
 #include "platform/thread_pool.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void empty_folder(const Folder& dir) {
 // is adopted and the next batch starts, the sequence of draws going on.
 // The summary table's last column is the wall-clock time of each line.
 std::string without_times(const fs::path& file) {
-  std::string bytes = searchtest::slurp(file.string());
+  std::string bytes = vxtest::read_file(file.string());
   if (file.extension() != ".tsv") return bytes;
   std::string out;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -101,12 +102,7 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   fen::names.clear();
   for (int i = 0; i < sc.n; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
   fen::Imechko = dir.file("boot.SET");
-  // The scratch file's name is shared by every test of the process.
-  struct RestoreName {
-    std::string saved = fen::covariance_file;
-    ~RestoreName() { fen::covariance_file = saved; }
-  } restore;
-  fen::covariance_file = dir.file("fenlak.tmp");
+  const vxtest::ScratchFileName scratch(dir.file("fenlak.tmp"));
   fen::DistanceType = sc.distance_type;
   fen::Const = 0.75f;
   fen::JobType = sc.job;

@@ -57,7 +57,7 @@ Lookups run(int n, const std::vector<searchtest::Edges>& pool, bool held, unsign
     if (out.answers.back() && step % 3 == 0) fen::store_topo(fen::Dt);
   }
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    out.files[e.path().filename().string()] = searchtest::slurp(e.path().string());
+    out.files[e.path().filename().string()] = vxtest::read_file(e.path().string());
   return out;
 }
 

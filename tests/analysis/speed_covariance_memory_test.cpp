@@ -10,6 +10,7 @@
 #include "analysis/variance/covariance.h"
 #include "analysis/variance/covariance_in_memory.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace fen {
 namespace {
@@ -43,15 +44,8 @@ void random_coefficients(std::mt19937& rng) {
 class SpeedCovarianceMemory : public ::testing::Test {
  protected:
   vartest::Folder dir;
-  std::string saved_name;
-  void SetUp() override {
-    saved_name = covariance_file;
-    covariance_file = (dir.path / "fenlak.tmp").string();
-  }
-  void TearDown() override {
-    covariance_file = saved_name;
-    drop_covariance();
-  }
+  vxtest::ScratchFileName scratch{(dir.path / "fenlak.tmp").string()};
+  void TearDown() override { drop_covariance(); }
 };
 
 TEST_F(SpeedCovarianceMemory, SameSumAsTheFileForBothModes) {

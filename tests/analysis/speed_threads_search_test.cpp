@@ -73,7 +73,7 @@ std::map<std::string, std::string> run_on(int threads, const std::string& matrix
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads << " threads";
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir.path()))
-    files[e.path().filename().string()] = searchtest::slurp(e.path().string());
+    files[e.path().filename().string()] = vxtest::read_file(e.path().string());
   for (auto& [name, bytes] : files)
     if (name.ends_with(".tsv")) bytes = without_times(bytes);
   return files;

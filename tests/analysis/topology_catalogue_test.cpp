@@ -11,31 +11,14 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/canonical_topology.h"
 #include "tests/analysis/topology_test_trees.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using topotest::Tree;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "fvar-topo-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using Folder = vxtest::TempFolder;
 
 class TopologyCatalogue : public ::testing::Test {
  protected:
@@ -81,11 +64,12 @@ TEST_F(TopologyCatalogue, LineOfTheFiveOtuExample) {
   fen::store_topo(0);
   EXPECT_EQ(fen::TOP, nullptr);
   EXPECT_EQ(fs::path(fen::Imechko).filename(), "DATA.000");  // the name is left in Imechko
-  const std::string line = slurp(std::string(VX_FIXTURES) + "/analysis/topology/example_n5.000");
+  const std::string line =
+      vxtest::read_file(std::string(VX_FIXTURES) + "/analysis/topology/example_n5.000");
   ASSERT_FALSE(line.empty());
-  EXPECT_EQ(slurp(cls("000")), line);
+  EXPECT_EQ(vxtest::read_file(cls("000")), line);
   fen::store_topo(0);
-  EXPECT_EQ(slurp(cls("000")), line + line);  // appended, never rewritten
+  EXPECT_EQ(vxtest::read_file(cls("000")), line + line);  // appended, never rewritten
 }
 
 TEST_F(TopologyCatalogue, ClassExtensionsHaveThreeDigits) {
@@ -139,20 +123,20 @@ TEST_F(TopologyCatalogue, DistanceOnKnownPairsOfTrees) {
 TEST_F(TopologyCatalogue, NewTreesAreRecordedOnce) {
   start(6);
   reference(topotest::caterpillar6());
-  const std::string reference_line = slurp(cls("000"));
+  const std::string reference_line = vxtest::read_file(cls("000"));
 
   tree(topotest::caterpillar6());  // the temporary ME tree itself
   EXPECT_EQ(fen::is_this_a_new_tree(), 0);
   EXPECT_EQ(fen::Dt, 0);
-  EXPECT_EQ(slurp(cls("000")), reference_line);
+  EXPECT_EQ(vxtest::read_file(cls("000")), reference_line);
 
   tree(swapped_1_2());
   EXPECT_EQ(fen::is_this_a_new_tree(), 1);
   EXPECT_EQ(fen::Dt, 2);
-  const std::string once = slurp(cls("002"));
+  const std::string once = vxtest::read_file(cls("002"));
   EXPECT_FALSE(once.empty());
   EXPECT_EQ(fen::is_this_a_new_tree(), 0);  // found in its class file
-  EXPECT_EQ(slurp(cls("002")), once);
+  EXPECT_EQ(vxtest::read_file(cls("002")), once);
   EXPECT_EQ(fen::TOP, nullptr);
 
   // Once a neighbourhood is searched completely its file is not consulted.
@@ -202,7 +186,7 @@ TEST_F(TopologyCatalogue, MissingReferenceFileFallsBackToTheTreeInMemory) {
 TEST_F(TopologyCatalogue, LineCutShortYieldsNoTopology) {
   start(5);
   reference(topotest::five());
-  const std::string good = slurp(cls("000"));
+  const std::string good = vxtest::read_file(cls("000"));
   std::ofstream(cls("002"), std::ios::binary) << good << "0 0 1 1 1   0 0 0";
   ASSERT_NE(fen::open_file_for_d_t(2, "r"), nullptr);
   EXPECT_EQ(fen::read_topo(), 1);

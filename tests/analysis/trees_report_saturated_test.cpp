@@ -10,11 +10,11 @@
 #include "analysis/trees/tree_report.h"
 #include "analysis/variance/covariance.h"
 #include "tests/analysis/trees_support.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace fen {
 namespace {
 
-using treetest::slurp;
 using treetest::TempFolder;
 
 // OTUs 1 and 2 differ at 16 of 20 sites: saturated under Jukes and Cantor
@@ -40,8 +40,8 @@ void load_sequences(const TempFolder& dir) {
   }
   number_of_polysites = static_cast<int32_t>(kOtus[0].size());
   seq.emplace_back(static_cast<std::size_t>(n), '\0');
-  Imechko = dir.path() + "/SATUR.SET";
-  covariance_file = dir.path() + "/fenlak.tmp";
+  Imechko = dir.str() + "/SATUR.SET";
+  covariance_file = dir.str() + "/fenlak.tmp";
 }
 
 std::vector<std::string> branch_lines(const std::string& text, int count) {
@@ -68,11 +68,7 @@ TEST(TreesReportSaturated, WeightOnASaturatedPairShowsQuestionMark) {
     int var_type;
     const char* ending;
   };
-  // The scratch file's name is shared by every test of the process.
-  struct RestoreName {
-    std::string saved = covariance_file;
-    ~RestoreName() { covariance_file = saved; }
-  } restore;
+  const vxtest::ScratchFileName scratch;
   for (Mode mode : {Mode{1, "% (Roughly)"}, Mode{2, "%"}, Mode{3, "%"}}) {
     TempFolder dir;
     load_sequences(dir);
@@ -88,7 +84,7 @@ TEST(TreesReportSaturated, WeightOnASaturatedPairShowsQuestionMark) {
     NJTree = 1;
     ASSERT_EQ(save_detailed_tree(), 1);
     const int n = number_of_OTU;
-    const auto lines = branch_lines(slurp(dir.path() + "/SATUR0000.tre"), 2 * n - 3);
+    const auto lines = branch_lines(vxtest::read_file(dir.str() + "/SATUR0000.tre"), 2 * n - 3);
     int unknown = 0;
     for (int b = 0; b < 2 * n - 3; ++b) {
       const bool weighted = coeff(0, 1, b) != 0.0f;

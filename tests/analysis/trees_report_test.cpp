@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using treetest::put_branch;
 using treetest::put_distances;
-using treetest::slurp;
 using treetest::start_state;
 using treetest::TempFolder;
 
@@ -51,10 +50,10 @@ void worked_case(const std::string& data_file) {
 
 TEST(TreesReport, WorkedCaseByteForByte) {
   TempFolder dir;
-  worked_case(dir.path() + "/WORKED.DIS");
+  worked_case(dir.str() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(dir.path() + "/WORKED0000.tre"),
-            slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
+  EXPECT_EQ(vxtest::read_file(dir.str() + "/WORKED0000.tre"),
+            vxtest::read_file(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
   EXPECT_EQ(number_of_saved_trees, 1);
   EXPECT_FLOAT_EQ(Sum, 6.5f);
   EXPECT_FLOAT_EQ(S_ME, 6.5f);
@@ -76,18 +75,18 @@ TEST(TreesReport, WorkedCaseByteForByte) {
 TEST(TreesReport, EarlierReportIsReplaced) {
   TempFolder dir;
   dir.file("WORKED0000.TRE", "old report");
-  worked_case(dir.path() + "/WORKED.DIS");
+  worked_case(dir.str() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(dir.path() + "/WORKED0000.TRE"),
-            slurp(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
-  EXPECT_FALSE(fs::exists(dir.path() + "/WORKED0000.tre"));
+  EXPECT_EQ(vxtest::read_file(dir.str() + "/WORKED0000.TRE"),
+            vxtest::read_file(VX_FIXTURES "/analysis/trees/worked_nj.tre"));
+  EXPECT_FALSE(fs::exists(dir.str() + "/WORKED0000.tre"));
 }
 
 // A candidate report takes the next serial and leaves S_ME and the lower
 // triangle alone.
 TEST(TreesReport, CandidateTakesTheNextSerialAndKeepsTheMETree) {
   TempFolder dir;
-  worked_case(dir.path() + "/WORKED.DIS");
+  worked_case(dir.str() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
   const FMatrix lower = l_y;
   FirstTree = 0;
@@ -103,7 +102,7 @@ TEST(TreesReport, CandidateTakesTheNextSerialAndKeepsTheMETree) {
   EXPECT_FLOAT_EQ(S_ME, 1.25f);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < i; ++j) EXPECT_EQ(l_y[i][j], lower[i][j]);
-  const std::string text = slurp(dir.path() + "/WORKED0001.tre");
+  const std::string text = vxtest::read_file(dir.str() + "/WORKED0001.tre");
   EXPECT_NE(text.find("Sum of branch lengths: 6.500000\r\n"
                       "D \xF1 sd(D) (Significance) = 0.500000 \xF1 0.250000 (50.000000%: "
                       "Non-significant at 95% level!)\r\n"
@@ -326,14 +325,13 @@ TEST(TreesReport, KillTreesDeletesOnlyTheDataSetsReports) {
                         "CYTB120000.nwk.bak", "CYTB130000.tre", "CYTB130000.nwk", "CYTB13.tsv",
                         "CYTB0000.tre", "CYTB12.SET", "CYTB12000.tre", "CYTB120000.txt"})
     dir.file(f, "x");
-  fs::create_directory(dir.path() + "/CYTB120003.tre");
-  Imechko = dir.path() + "/CYTB12.SET";
+  fs::create_directory(dir.str() + "/CYTB120003.tre");
+  Imechko = dir.str() + "/CYTB12.SET";
   EXPECT_EQ(has_reports(), 1);
   EXPECT_EQ(kill_trees(), 1);
   EXPECT_EQ(has_reports(), 0);
   std::set<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    left.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.str())) left.insert(e.path().filename().string());
   // Another data set's files, the old four-letter report, a folder and
   // names that are no report of this set stay.
   EXPECT_EQ(left, (std::set<std::string>{"CYTB1200001.tre", "CYTB12abcd.tre", "CYTB120000.nwk.bak",
@@ -345,17 +343,17 @@ TEST(TreesReport, KillTreesDeletesOnlyTheDataSetsReports) {
 TEST(TreesReport, KillTreesNeedsReportZero) {
   TempFolder dir;
   dir.file("PRIMATES0001.tre", "x");
-  Imechko = dir.path() + "/PRIMATES.SET";
+  Imechko = dir.str() + "/PRIMATES.SET";
   EXPECT_EQ(has_reports(), 1);
   EXPECT_EQ(kill_trees(), 0);
-  EXPECT_TRUE(fs::exists(dir.path() + "/PRIMATES0001.tre"));
+  EXPECT_TRUE(fs::exists(dir.str() + "/PRIMATES0001.tre"));
   // A wildcard character in the data set's own name widens nothing.
   dir.file("A*0000.tre", "x");
   dir.file("AB0000.tre", "x");
-  Imechko = dir.path() + "/A*.SET";
+  Imechko = dir.str() + "/A*.SET";
   EXPECT_EQ(kill_trees(), 1);
-  EXPECT_FALSE(fs::exists(dir.path() + "/A*0000.tre"));
-  EXPECT_TRUE(fs::exists(dir.path() + "/AB0000.tre"));
+  EXPECT_FALSE(fs::exists(dir.str() + "/A*0000.tre"));
+  EXPECT_TRUE(fs::exists(dir.str() + "/AB0000.tre"));
 }
 
 // Runs body in a headless child on a key script; the screen of every wait
@@ -365,7 +363,7 @@ void headless_child(const TempFolder& dir, const std::string& script,
                     const std::function<int()>& body) {
   const std::string keys = dir.file("keys.txt", script);
   std::string a0 = "analysis_tests", a1 = "--keys=" + keys,
-              a2 = "--screen=" + dir.path() + "/screen.txt";
+              a2 = "--screen=" + dir.str() + "/screen.txt";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   int argc = 3;
   plat::init(argc, argv);
@@ -376,19 +374,19 @@ TEST(TreesReportDeathTest, ReportThatCannotBeCreatedIsReported) {
   TempFolder dir;
   EXPECT_EXIT(headless_child(dir, "snap box Enter",
                              [&] {
-                               worked_case(dir.path() + "/missing/WORKED.DIS");
+                               worked_case(dir.str() + "/missing/WORKED.DIS");
                                int r = save_detailed_tree();
                                // The tree is still adopted: S_ME and the serial moved on.
                                return r == 0 && S_ME == 6.5f && number_of_saved_trees == 1 ? 7 : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  const std::string screen = slurp(dir.path() + "/screen.txt");
+  const std::string screen = vxtest::read_file(dir.str() + "/screen.txt");
   EXPECT_NE(screen.find("Could not write the tree report"), std::string::npos) << screen;
   EXPECT_NE(screen.find("WORKED0000.tre"), std::string::npos) << screen;
   // Without a key to acknowledge it the box keeps waiting.
   EXPECT_EXIT(headless_child(dir, "",
                              [&] {
-                               worked_case(dir.path() + "/missing/WORKED.DIS");
+                               worked_case(dir.str() + "/missing/WORKED.DIS");
                                save_detailed_tree();
                                return 7;
                              }),
@@ -402,11 +400,11 @@ TEST(TreesReportDeathTest, WarningAboutALongReportNameIsShownWhole) {
   const std::string stem = "a_really_long_data_set_name_for_testing_the_boxes";
   EXPECT_EXIT(headless_child(dir, "snap box Enter",
                              [&] {
-                               worked_case(dir.path() + "/missing/" + stem + ".DIS");
+                               worked_case(dir.str() + "/missing/" + stem + ".DIS");
                                return save_detailed_tree() == 0 ? 7 : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  const std::string screen = slurp(dir.path() + "/screen.txt");
+  const std::string screen = vxtest::read_file(dir.str() + "/screen.txt");
   EXPECT_NE(screen.find("Could not write the tree report ..."), std::string::npos) << screen;
   EXPECT_NE(screen.find("_the_boxes0000.tre! "), std::string::npos) << screen;
 }
@@ -418,7 +416,7 @@ TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
   TempFolder dir;
   EXPECT_EXIT(headless_child(dir, "snap box Enter",
                              [&] {
-                               worked_case(dir.path() + "/WORKED.DIS");
+                               worked_case(dir.str() + "/WORKED.DIS");
                                const ChMatrix good = branch;
                                put_branch({"1233", "2133", "3312", "3321", "1122"});
                                if (save_detailed_tree() != 0 || number_of_saved_trees != 1)
@@ -428,9 +426,10 @@ TEST(TreesReportDeathTest, NoReportOfABrokenTree) {
                                                                                               : 9;
                              }),
               testing::ExitedWithCode(7), "");
-  EXPECT_FALSE(fs::exists(dir.path() + "/WORKED0000.tre"));
-  EXPECT_TRUE(fs::exists(dir.path() + "/WORKED0001.tre"));
-  EXPECT_NE(slurp(dir.path() + "/screen.txt").find("Incorrect tree structure"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.str() + "/WORKED0000.tre"));
+  EXPECT_TRUE(fs::exists(dir.str() + "/WORKED0001.tre"));
+  EXPECT_NE(vxtest::read_file(dir.str() + "/screen.txt").find("Incorrect tree structure"),
+            std::string::npos);
 }
 
 // Serial 9999 is the last: later reports would take an earlier one's name,
@@ -440,7 +439,7 @@ TEST(TreesReportDeathTest, NoReportPastSerial9999) {
   dir.file("WORKED1000.tre", "keep");
   EXPECT_EXIT(headless_child(dir, "snap box Enter snap later Enter",
                              [&] {
-                               worked_case(dir.path() + "/WORKED.DIS");
+                               worked_case(dir.str() + "/WORKED.DIS");
                                number_of_saved_trees = 9999;
                                int a = save_detailed_tree();
                                int b = save_detailed_tree();
@@ -450,13 +449,13 @@ TEST(TreesReportDeathTest, NoReportPastSerial9999) {
                                return a == 1 && b == 0 && c == 0 ? 7 : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  EXPECT_TRUE(fs::exists(dir.path() + "/WORKED9999.tre"));
-  EXPECT_EQ(slurp(dir.path() + "/WORKED1000.tre"), "keep");
+  EXPECT_TRUE(fs::exists(dir.str() + "/WORKED9999.tre"));
+  EXPECT_EQ(vxtest::read_file(dir.str() + "/WORKED1000.tre"), "keep");
   std::set<std::string> reports;
-  for (const auto& e : fs::directory_iterator(dir.path()))
+  for (const auto& e : fs::directory_iterator(dir.str()))
     if (e.path().extension() == ".tre") reports.insert(e.path().filename().string());
   EXPECT_EQ(reports, (std::set<std::string>{"WORKED1000.tre", "WORKED9999.tre"}));
-  const std::string screen = slurp(dir.path() + "/screen.txt");
+  const std::string screen = vxtest::read_file(dir.str() + "/screen.txt");
   EXPECT_NE(screen.find("Report numbers 0000-9999 are used up"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Trees not reported (report numbers used up): 2"), std::string::npos)
       << screen;

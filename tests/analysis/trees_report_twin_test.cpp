@@ -19,7 +19,6 @@ namespace fen {
 namespace {
 
 using treetest::put_distances;
-using treetest::slurp;
 using treetest::start_state;
 using treetest::TempFolder;
 
@@ -65,11 +64,11 @@ std::string file_part(const std::string& path) {
 
 TEST(TreesReportTwin, EveryReportGetsItsTwinAndASummaryLine) {
   TempFolder dir;
-  worked_case(dir.path() + "/WORKED.DIS");
+  worked_case(dir.str() + "/WORKED.DIS");
   ASSERT_EQ(save_detailed_tree(), 1);
   // The root (node 6) holds branches 3, 4 and 5 in that order; no
   // standard errors, so no labels and no comments.
-  EXPECT_EQ(slurp(twin_name(0)), "(Gorilla:1,Pongo:1,(Homo:0.5,Pan:0.5):3.5);\n");
+  EXPECT_EQ(vxtest::read_file(twin_name(0)), "(Gorilla:1,Pongo:1,(Homo:0.5,Pan:0.5):3.5);\n");
   const std::string report = file_part(report_name(0));
   EXPECT_EQ(file_part(twin_name(0)), report.substr(0, report.size() - 4) + ".nwk");
 
@@ -81,10 +80,10 @@ TEST(TreesReportTwin, EveryReportGetsItsTwinAndASummaryLine) {
   Significance = 0.95f;
   Dt = 2;
   ASSERT_EQ(save_detailed_tree(), 1);
-  EXPECT_EQ(slurp(twin_name(1)), slurp(twin_name(0)));
+  EXPECT_EQ(vxtest::read_file(twin_name(1)), vxtest::read_file(twin_name(0)));
 
   ASSERT_EQ(file_part(summary_name()), "WORKED.tsv");
-  const auto rows = tsv_rows(slurp(summary_name()));
+  const auto rows = tsv_rows(vxtest::read_file(summary_name()));
   ASSERT_EQ(rows.size(), 3u);  // one header, then one line per report
   const std::vector<std::string> header = {"report",
                                            "serial",
@@ -119,7 +118,7 @@ TEST(TreesReportTwin, EveryReportGetsItsTwinAndASummaryLine) {
 
 TEST(TreesReportTwin, SummaryLineOfSequenceData) {
   TempFolder dir;
-  worked_case(dir.path() + "/aln.SET");
+  worked_case(dir.str() + "/aln.SET");
   OnlyMatrix = 0;
   JobType = 4;
   DistanceType = 5;
@@ -136,7 +135,7 @@ TEST(TreesReportTwin, SummaryLineOfSequenceData) {
   saturated[1][2] = saturated[2][1] = 1;
   setenv("TZ", "UTC", 1);
   tzset();
-  EXPECT_EQ(summary_line(dir.path() + "/aln0007.tre", 7, 86400 + 3661),
+  EXPECT_EQ(summary_line(dir.str() + "/aln0007.tre", 7, 86400 + 3661),
             "aln0007.tre\t0007\tcandidate\t4\tGamma, a = 0.5\tpairwise "
             "deletion\t4\t1200\t310\t1.250000\t0.125000\t\t\tuntested\t4\t2\t1970-01-02 01:01:01");
   D_untested = 0;
@@ -144,18 +143,18 @@ TEST(TreesReportTwin, SummaryLineOfSequenceData) {
   NJTree = 0;
   DistanceType = 3;
   ExcludeSites = 1;
-  EXPECT_EQ(summary_line(dir.path() + "/aln0008.tre", 8, 0),
+  EXPECT_EQ(summary_line(dir.str() + "/aln0008.tre", 8, 0),
             "aln0008.tre\t0008\ttemporary ME\t4\tJC69\tcomplete "
             "deletion\t4\t1200\t310\t1.250000\t\t\t\t\t\t2\t1970-01-01 00:00:00");
   DistanceType = 9;
-  EXPECT_NE(summary_line(dir.path() + "/aln0009.tre", 9, 0).find("\ttn93-gamma, a = 0.5\t"),
+  EXPECT_NE(summary_line(dir.str() + "/aln0009.tre", 9, 0).find("\ttn93-gamma, a = 0.5\t"),
             std::string::npos);
 }
 
 // The twin carries the standard errors and the count of saturated pairs.
 TEST(TreesReportTwin, TwinOfATreeWithStandardErrors) {
   TempFolder dir;
-  worked_case(dir.path() + "/WORKED.DIS");
+  worked_case(dir.str() + "/WORKED.DIS");
   ASSERT_EQ(fix_with_whom(), 1);
   VarType = 2;
   Le = {0.5f, 0.5f, 1.0f, 1.0f, 3.5f};

@@ -17,12 +17,11 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/least_squares.h"
-#include "tests/analysis/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace fen::treetest {
 
-using fen::test::slurp;
-using fen::test::TempFolder;
+using vxtest::TempFolder;
 
 inline void start_state(int n) {
   reset_analysis_state();

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using treetest::put_branch;
-using treetest::slurp;
 using treetest::start_state;
 using treetest::TempFolder;
 
@@ -30,19 +29,19 @@ TEST(TreesTopologyFiles, WriteAndReadBackReproduceBranch) {
   TempFolder dir;
   for (int type : {1, 2}) {
     start_state(5);
-    Imechko = dir.path() + "/PRIMATES.SET";
+    Imechko = dir.str() + "/PRIMATES.SET";
     put_branch(kTree);
     ASSERT_EQ(type == 2 ? write_ME() : write_NJ(), 1);
-    const std::string file = dir.path() + (type == 2 ? "/PRIMATES.ME" : "/PRIMATES.NJ");
-    EXPECT_EQ(slurp(file),
+    const std::string file = dir.str() + (type == 2 ? "/PRIMATES.ME" : "/PRIMATES.NJ");
+    EXPECT_EQ(vxtest::read_file(file),
               " 1 2 3 3 3\r\n 2 1 3 3 3\r\n 3 3 1 2 2\r\n 3 3 3 1 2\r\n 3 3 3 2 1\r\n 3 3 4 2 "
               "1\r\n 3 4 2 1 1\r\n");
     start_state(5);
-    Imechko = dir.path() + "/PRIMATES.SET";
+    Imechko = dir.str() + "/PRIMATES.SET";
     ASSERT_EQ(type == 2 ? read_ME() : read_NJ(), 1);
     EXPECT_EQ(treetest::branch_rows(), kTree);
   }
-  EXPECT_EQ(Imechko, dir.path() + "/PRIMATES.SET");
+  EXPECT_EQ(Imechko, dir.str() + "/PRIMATES.SET");
 }
 
 // Any labelling of any tree is read back as it was written.
@@ -52,7 +51,7 @@ TEST(TreesTopologyFiles, EveryTreeIsReadBack) {
   for (int n : {4, 5, 8, 40, 70}) {
     for (int round = 0; round < 5; ++round) {
       start_state(n);
-      Imechko = dir.path() + "/many.SET";
+      Imechko = dir.str() + "/many.SET";
       searchtest::put_tree(n, searchtest::random_tree(n, rng), static_cast<unsigned>(rng()));
       const ChMatrix written = branch;
       ASSERT_EQ(write_ME(), 1);
@@ -66,12 +65,12 @@ TEST(TreesTopologyFiles, EveryTreeIsReadBack) {
 TEST(TreesTopologyFiles, OtherTypesMeanNJ) {
   TempFolder dir;
   start_state(5);
-  Imechko = dir.path() + "/primates.set";
+  Imechko = dir.str() + "/primates.set";
   put_branch(kTree);
   ASSERT_EQ(write_TT(0), 1);
-  EXPECT_TRUE(fs::exists(dir.path() + "/primates.NJ"));
+  EXPECT_TRUE(fs::exists(dir.str() + "/primates.NJ"));
   start_state(5);
-  Imechko = dir.path() + "/primates.set";
+  Imechko = dir.str() + "/primates.set";
   ASSERT_EQ(read_TT(7), 1);
   EXPECT_EQ(treetest::branch_rows(), kTree);
 }
@@ -79,7 +78,7 @@ TEST(TreesTopologyFiles, OtherTypesMeanNJ) {
 TEST(TreesTopologyFiles, MissingFileLeavesBranchUnchanged) {
   TempFolder dir;
   start_state(5);
-  Imechko = dir.path() + "/PRIMATES.SET";
+  Imechko = dir.str() + "/PRIMATES.SET";
   put_branch(kTree);
   EXPECT_EQ(read_ME(), 0);
   EXPECT_EQ(treetest::branch_rows(), kTree);
@@ -89,12 +88,12 @@ TEST(TreesTopologyFiles, MissingFileLeavesBranchUnchanged) {
 TEST(TreesTopologyFiles, SameSizeFromAnotherDataSetIsRead) {
   TempFolder dir;
   start_state(5);
-  Imechko = dir.path() + "/OTHER.SET";
+  Imechko = dir.str() + "/OTHER.SET";
   put_branch(kTree);
   ASSERT_EQ(write_ME(), 1);
-  fs::copy_file(dir.path() + "/OTHER.ME", dir.path() + "/PRIMATES.ME");
+  fs::copy_file(dir.str() + "/OTHER.ME", dir.str() + "/PRIMATES.ME");
   start_state(5);
-  Imechko = dir.path() + "/PRIMATES.SET";
+  Imechko = dir.str() + "/PRIMATES.SET";
   EXPECT_EQ(read_ME(), 1);
   EXPECT_EQ(treetest::branch_rows(), kTree);
 }
@@ -103,7 +102,7 @@ void headless_child(const TempFolder& dir, const std::string& script,
                     const std::function<int()>& body) {
   const std::string keys = dir.file("keys.txt", script);
   std::string a0 = "analysis_tests", a1 = "--keys=" + keys,
-              a2 = "--screen=" + dir.path() + "/screen.txt";
+              a2 = "--screen=" + dir.str() + "/screen.txt";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   int argc = 3;
   plat::init(argc, argv);
@@ -134,14 +133,14 @@ TEST(TreesTopologyFilesDeathTest, FileThatIsNoTreeOfThisDataSetIsRefused) {
     EXPECT_EXIT(headless_child(dir, "snap box Enter",
                                [&] {
                                  start_state(5);
-                                 Imechko = dir.path() + "/PRIMATES.SET";
+                                 Imechko = dir.str() + "/PRIMATES.SET";
                                  put_branch(kTree);
                                  int r = read_ME();
                                  return r == 0 && treetest::branch_rows() == kTree ? 7 : 8;
                                }),
                 testing::ExitedWithCode(7), "")
         << text;
-    EXPECT_NE(slurp(dir.path() + "/screen.txt").find("PRIMATES.ME"), std::string::npos);
+    EXPECT_NE(vxtest::read_file(dir.str() + "/screen.txt").find("PRIMATES.ME"), std::string::npos);
   }
 }
 
@@ -158,19 +157,19 @@ TEST(TreesTopologyFilesDeathTest, AFailedSaveIsToldAndKeepsTheOldTree) {
                                  rlimit small{16, RLIM_INFINITY};
                                  if (limited) setrlimit(RLIMIT_FSIZE, &small);
                                  start_state(5);
-                                 Imechko = dir.path() + folder + "/PRIMATES.SET";
+                                 Imechko = dir.str() + folder + "/PRIMATES.SET";
                                  put_branch(kTree);
                                  return write_ME() == 0 ? 7 : 8;
                                }),
                 testing::ExitedWithCode(7), "")
         << limited;
     if (!limited) {
-      const std::string screen = slurp(dir.path() + "/screen.txt");
+      const std::string screen = vxtest::read_file(dir.str() + "/screen.txt");
       EXPECT_NE(screen.find("Cannot save the tree in PRIMATES.ME! "), std::string::npos) << screen;
     }
-    EXPECT_EQ(slurp(dir.path() + "/PRIMATES.ME"), " 1 2 3\r\n");
+    EXPECT_EQ(vxtest::read_file(dir.str() + "/PRIMATES.ME"), " 1 2 3\r\n");
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir.str())) left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"PRIMATES.ME", "keys.txt", "screen.txt"}));
   }
@@ -185,11 +184,11 @@ TEST(TreesTopologyFilesDeathTest, WarningAboutALongNameIsShownWhole) {
   EXPECT_EXIT(headless_child(dir, "snap box Enter",
                              [&] {
                                start_state(5);
-                               Imechko = dir.path() + "/" + stem + ".SET";
+                               Imechko = dir.str() + "/" + stem + ".SET";
                                return read_ME() == 0 ? 7 : 8;
                              }),
               testing::ExitedWithCode(7), "");
-  const std::string screen = slurp(dir.path() + "/screen.txt");
+  const std::string screen = vxtest::read_file(dir.str() + "/screen.txt");
   EXPECT_NE(screen.find("boxes.ME does not fit this data set! "), std::string::npos) << screen;
 }
 

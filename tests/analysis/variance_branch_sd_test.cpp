@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/analysis/topology_test_trees.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace {
 
@@ -29,17 +30,15 @@ constexpr int kBranches = 9;
 class VarianceBranchSd : public ::testing::Test {
  protected:
   vartest::Folder dir;
-  std::string saved_name;
+  vxtest::ScratchFileName scratch;
   void SetUp() override {
-    saved_name = fen::covariance_file;
-    fen::covariance_file = (dir.path / "fenlak.tmp").string();
+    scratch.point((dir.path / "fenlak.tmp").string());
     vartest::load(kSix);
     fen::DistanceType = 3;
     fen::Const = 0.75f;
     vartest::jc_distances(kSix);
     topotest::set_branch(topotest::caterpillar6(), topotest::plain(topotest::caterpillar6()));
   }
-  void TearDown() override { fen::covariance_file = saved_name; }
 
   // Le and Sd of every branch under one variance mode, as the report writer asks.
   void run(int16_t var_type, std::vector<float>& le, std::vector<float>& sd) {

@@ -13,6 +13,7 @@
 #include "analysis/variance/covariance_in_memory.h"
 #include "platform/platform.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ void options(int type) {
 class VarianceCovariance : public ::testing::Test {
  protected:
   vartest::Folder dir;
-  std::string saved_name;
-  void SetUp() override {
-    saved_name = fen::covariance_file;
-    fen::covariance_file = (dir.path / "fenlak.tmp").string();
-  }
-  void TearDown() override { fen::covariance_file = saved_name; }
+  vxtest::ScratchFileName scratch{(dir.path / "fenlak.tmp").string()};
 };
 
 TEST_F(VarianceCovariance, SmallAlignmentWorkedByHand) {
@@ -143,7 +139,7 @@ TEST_F(VarianceCovariance, ScratchFileLayout) {
   options(4);
   fen::VarType = 2;
   ASSERT_EQ(fen::save_covariance(), 1);
-  const std::string bytes = vartest::slurp(fen::covariance_file);
+  const std::string bytes = vxtest::read_file(fen::covariance_file);
   const int M = 15;
   ASSERT_EQ(bytes.size(), 4u * M * (M + 1) / 2);  // 120 values
   std::vector<std::pair<int, int>> order;
@@ -165,7 +161,7 @@ TEST_F(VarianceCovariance, ScratchFileLayout) {
   // Rough variances: M values, the variances in pair order.
   fen::VarType = 1;
   ASSERT_EQ(fen::save_covariance(), 1);
-  const std::string rough = vartest::slurp(fen::covariance_file);
+  const std::string rough = vxtest::read_file(fen::covariance_file);
   ASSERT_EQ(rough.size(), 4u * M);
   for (int a = 0; a < M; ++a) {
     auto [i, j] = order[a];
@@ -184,7 +180,7 @@ TEST_F(VarianceCovariance, ScratchFileLayout) {
 
 // "fenlak.tmp" goes to the current directory and is read back from there.
 TEST_F(VarianceCovariance, DefaultNameIsInTheCurrentDirectory) {
-  EXPECT_EQ(saved_name, "fenlak.tmp");
+  EXPECT_EQ(scratch.saved(), "fenlak.tmp");
   vartest::load(kSix);
   options(1);
   fen::VarType = 1;
@@ -192,7 +188,7 @@ TEST_F(VarianceCovariance, DefaultNameIsInTheCurrentDirectory) {
   const auto before = vartest::fs::current_path();
   vartest::Folder other;
   vartest::fs::current_path(dir.path);
-  fen::covariance_file = saved_name;
+  fen::covariance_file = scratch.saved();
   const int saved = fen::save_covariance();
   vartest::fs::current_path(other.path);
   double sum = 0;
@@ -240,11 +236,11 @@ TEST_F(VarianceCovariance, InterruptedScratchFileLeavesTheOldOne) {
   options(3);
   fen::VarType = 1;
   ASSERT_EQ(fen::save_covariance(), 1);
-  const std::string before = vartest::slurp(fen::covariance_file);
+  const std::string before = vxtest::read_file(fen::covariance_file);
   fen::VarType = 2;
   ASSERT_TRUE(plat::init_script("!Esc y"));
   EXPECT_EQ(fen::save_covariance(), 0);
-  EXPECT_EQ(vartest::slurp(fen::covariance_file), before);
+  EXPECT_EQ(vxtest::read_file(fen::covariance_file), before);
   double sum = 0;
   EXPECT_EQ(fen::variance_from_file(sum), 0);  // not this job's file
   std::size_t files = 0;
@@ -309,7 +305,7 @@ TEST_F(VarianceCovariance, DamagedScratchValuesAreNotUsed) {
     ASSERT_EQ(fen::save_covariance(), 1);
     double sum = 0;
     ASSERT_EQ(fen::variance_from_file(sum), 1);
-    std::string bytes = vartest::slurp(fen::covariance_file);
+    std::string bytes = vxtest::read_file(fen::covariance_file);
     uint32_t bits;
     std::memcpy(&bits, &c.value, 4);
     for (int b = 0; b < 4; ++b) bytes[c.index * 4 + b] = static_cast<char>(bits >> (8 * b));
@@ -381,7 +377,7 @@ TEST_F(VarianceCovariance, SaturatedPairsNeverReachTheFileAsInfinity) {
   options(3);
   fen::VarType = 2;
   ASSERT_EQ(fen::save_covariance(), 1);
-  const std::string bytes = vartest::slurp(fen::covariance_file);
+  const std::string bytes = vxtest::read_file(fen::covariance_file);
   ASSERT_EQ(bytes.size(), 4u * 55);
   for (size_t v = 0; v < 55; ++v) EXPECT_TRUE(std::isfinite(vartest::le_float(bytes, v))) << v;
 
@@ -422,7 +418,7 @@ TEST_F(VarianceCovariance, NewerCorrectionsSaturateLikeTheOthers) {
     for (int16_t var_type : {1, 2}) {
       fen::VarType = var_type;
       ASSERT_EQ(fen::save_covariance(), 1);
-      const std::string bytes = vartest::slurp(fen::covariance_file);
+      const std::string bytes = vxtest::read_file(fen::covariance_file);
       ASSERT_EQ(bytes.size(), 4u * (var_type == 2 ? 55 : 10));
       for (size_t v = 0; v < bytes.size() / 4; ++v)
         EXPECT_TRUE(std::isfinite(vartest::le_float(bytes, v))) << type << " " << v;

@@ -17,30 +17,13 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace vartest {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "fvar-var-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using Folder = vxtest::TempFolder;
 
 inline char up(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

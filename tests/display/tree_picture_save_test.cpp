@@ -11,6 +11,7 @@
 
 #include "display/text_page.h"
 #include "display/tree_layout.h"
+#include "tests/support/temp_folder.h"
 
 using namespace glimdar;
 
@@ -18,13 +19,7 @@ namespace {
 
 class PictureSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string dir = (std::filesystem::temp_directory_path() / "gtree_save_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    folder_ = dir;
-    OpenPage();
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { OpenPage(); }
 
   // A page whose cell (c, r) holds the letter 'a' + (c / 10) % 26 on odd
   // rows; even rows stay blank.
@@ -62,7 +57,8 @@ class PictureSave : public ::testing::Test {
     return lines;
   }
 
-  std::filesystem::path folder_;
+  vxtest::TempFolder tmp_{"gtree-save"};
+  const std::filesystem::path folder_ = tmp_.path;
 };
 
 TEST_F(PictureSave, StripsOf120Columns) {

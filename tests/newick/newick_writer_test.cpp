@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/newick/newick_reader.h"
+#include "tests/support/temp_folder.h"
 
 namespace nwk {
 namespace {
@@ -139,13 +140,6 @@ TEST(NewickTwin, BranchesThatFormNoTreeGiveNothing) {
   EXPECT_EQ(newick_text(short_one), "");
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // ape is the peer most users read trees with: names must come back as the
 // alignment has them, confidence as node labels, lengths as written.
 TEST(NewickTwin, ReadByApeWhereRIsInstalled) {
@@ -155,21 +149,19 @@ TEST(NewickTwin, ReadByApeWhereRIsInstalled) {
   }
   Tree t = four_otus();
   t.names = {"Corvalis_nigrans", "Homo.sapiens", "Pan-2", "two words"};
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("newick_ape_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  { std::ofstream(dir / "twin.nwk", std::ios::binary) << newick_text(t); }
+  const vxtest::TempFolder tmp("newick-ape");
+  const std::filesystem::path& dir = tmp.path;
+  vxtest::write_file(dir / "twin.nwk", newick_text(t));
   const std::string cmd = "cd '" + dir.string() +
                           "' && Rscript -e 'suppressMessages(library(ape)); "
                           "t <- read.tree(\"twin.nwk\"); "
                           "writeLines(t$tip.label); writeLines(t$node.label); "
                           "writeLines(format(t$edge.length, digits = 10)); "
                           "writeLines(as.character(is.rooted(t)))' > out.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir / "out.txt");
-  std::istringstream out(slurp(dir / "out.txt"));
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << vxtest::read_file(dir / "out.txt");
+  std::istringstream out(vxtest::read_file(dir / "out.txt"));
   std::vector<std::string> lines;
   for (std::string l; std::getline(out, l);) lines.push_back(l);
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(lines.size(), 4u + 2u + 5u + 1u);
   EXPECT_EQ(lines[0], "Pan-2");
   EXPECT_EQ(lines[1], "two words" == lines[1] ? lines[1] : "'two words'");  // ape keeps quotes

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -51,18 +52,14 @@ TEST(Wildcard, DosMeaningIgnoringCase) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("plat_files_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "Sub.Dir");
     fs::create_directories(dir_ / ".hidden_dir");
     for (const char* n : {"PRIM0001.TRE", "prim0002.tre", "Data.SET", ".secret.tre", "notes.txt"})
       std::ofstream(dir_ / n) << "x";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string p(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  const vxtest::TempFolder tmp_{"plat-files"};
+  const fs::path dir_ = tmp_.path;
 };
 
 std::vector<std::string> names(const std::vector<DirEntry>& v) {

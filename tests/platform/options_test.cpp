@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,7 @@ namespace {
 
 // The options every test starts the layer with, and the folder they name.
 struct Start {
+  std::unique_ptr<vxtest::TempFolder> folder;
   fs::path dir;
   std::string start_dir;
   std::vector<std::string> args;
@@ -26,8 +29,8 @@ Start& start() {
   static Start* s = [] {
     auto* st = new Start;
     st->start_dir = fs::current_path().string();
-    st->dir = fs::temp_directory_path() / ("plat_opts_" + std::to_string(getpid()));
-    fs::remove_all(st->dir);
+    st->folder = std::make_unique<vxtest::TempFolder>("plat-opts");
+    st->dir = st->folder->path;
     fs::create_directories(st->dir / "sub");
     std::ofstream(st->dir / "keys") << "Enter\n";
     st->args = {"prog",
@@ -58,7 +61,7 @@ Start& started() {
 
 class Cleanup : public ::testing::Environment {
  public:
-  void TearDown() override { fs::remove_all(start().dir); }
+  void TearDown() override { start().folder.reset(); }
 };
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 

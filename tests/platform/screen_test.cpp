@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace plat {
 namespace {
@@ -98,8 +99,7 @@ TEST(Snapshot, FormatIsByteExact) {
 }
 
 TEST(Snapshot, AppendedSnapshotsAreNumberedOnFromTheFile) {
-  auto dir = std::filesystem::temp_directory_path() / ("plat_snap_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const vxtest::TempFolder dir("plat-snap");
   std::string file = (dir / "screen.txt").string();
   Cell cells[kRows * kCols];
   ASSERT_TRUE(append_snapshot(file, "one", cells, false));
@@ -118,7 +118,6 @@ TEST(Snapshot, AppendedSnapshotsAreNumberedOnFromTheFile) {
   EXPECT_EQ(heads[0], "=== snap 1 one");
   EXPECT_EQ(heads[1], "=== snap 2 two");
   EXPECT_EQ(heads[2], "=== snap 3 three");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

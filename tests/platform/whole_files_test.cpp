@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,14 +21,6 @@ namespace {
 
 class WholeFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("plat_whole_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string p(const std::string& name) const { return (dir_ / name).string(); }
   // Everything in the folder, hidden names included: no temporary may stay.
   std::vector<std::string> entries() const {
@@ -36,15 +29,11 @@ class WholeFiles : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  fs::path dir_;
+  const vxtest::TempFolder tmp_{"plat-whole"};
+  const fs::path dir_ = tmp_.path;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vxtest::read_file;
 
 // Lowers the file-size limit for the life of the object.
 struct SizeLimit {
@@ -61,7 +50,7 @@ struct SizeLimit {
 TEST_F(WholeFiles, NewAndReplacedFilesAreWholeAndNoTemporaryStays) {
   std::string why;
   ASSERT_TRUE(write_whole_file(p("a.tre"), "first\r\n", &why)) << why;
-  EXPECT_EQ(slurp(p("a.tre")), "first\r\n");
+  EXPECT_EQ(read_file(p("a.tre")), "first\r\n");
   // Larger than one piece of the buffer, in parts of every size.
   FileWrite w;
   ASSERT_TRUE(begin_file(w, p("a.tre"), &why)) << why;
@@ -72,9 +61,9 @@ TEST_F(WholeFiles, NewAndReplacedFilesAreWholeAndNoTemporaryStays) {
     write_part(w, part);
     want += part;
   }
-  EXPECT_EQ(slurp(p("a.tre")), "first\r\n");  // the old file until the rename
+  EXPECT_EQ(read_file(p("a.tre")), "first\r\n");  // the old file until the rename
   ASSERT_TRUE(finish_file(w, &why)) << why;
-  EXPECT_EQ(slurp(p("a.tre")), want);
+  EXPECT_EQ(read_file(p("a.tre")), want);
   EXPECT_EQ(entries(), std::vector<std::string>{"a.tre"});
 }
 
@@ -83,7 +72,7 @@ TEST_F(WholeFiles, AnExistingNameOfAnotherCaseIsReplacedNotDoubled) {
   std::string why;
   ASSERT_TRUE(write_whole_file(p("prim0001.tre"), "new", &why, false)) << why;
   EXPECT_EQ(entries(), std::vector<std::string>{"PRIM0001.TRE"});
-  EXPECT_EQ(slurp(p("PRIM0001.TRE")), "new");
+  EXPECT_EQ(read_file(p("PRIM0001.TRE")), "new");
 }
 
 TEST_F(WholeFiles, ALinkIsReplacedAndItsTargetLeftAlone) {
@@ -91,9 +80,9 @@ TEST_F(WholeFiles, ALinkIsReplacedAndItsTargetLeftAlone) {
   fs::create_symlink(p("target"), p("fenlak.tmp"));
   std::string why;
   ASSERT_TRUE(write_whole_file(p("fenlak.tmp"), "scratch", &why)) << why;
-  EXPECT_EQ(slurp(p("target")), "precious");
+  EXPECT_EQ(read_file(p("target")), "precious");
   EXPECT_FALSE(fs::is_symlink(p("fenlak.tmp")));
-  EXPECT_EQ(slurp(p("fenlak.tmp")), "scratch");
+  EXPECT_EQ(read_file(p("fenlak.tmp")), "scratch");
 }
 
 TEST_F(WholeFiles, TheLongestLegalNameCanBeWritten) {
@@ -101,7 +90,7 @@ TEST_F(WholeFiles, TheLongestLegalNameCanBeWritten) {
   ASSERT_EQ(name.size(), 255u);
   std::string why;
   ASSERT_TRUE(write_whole_file(p(name), "x", &why)) << why;
-  EXPECT_EQ(slurp(p(name)), "x");
+  EXPECT_EQ(read_file(p(name)), "x");
 }
 
 TEST_F(WholeFiles, AFailedWriteKeepsTheOldFileAndNamesTheNewOne) {
@@ -114,7 +103,7 @@ TEST_F(WholeFiles, AFailedWriteKeepsTheOldFileAndNamesTheNewOne) {
   }
   EXPECT_NE(why.find(p("X.NJ")), std::string::npos) << why;
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
-  EXPECT_EQ(slurp(p("X.NJ")), "old tree");
+  EXPECT_EQ(read_file(p("X.NJ")), "old tree");
   EXPECT_EQ(entries(), std::vector<std::string>{"X.NJ"});
   // A folder that does not exist: nothing to begin with.
   EXPECT_FALSE(write_whole_file(p("none/X.NJ"), "x", &why));
@@ -124,7 +113,7 @@ TEST_F(WholeFiles, AFailedWriteKeepsTheOldFileAndNamesTheNewOne) {
   ASSERT_TRUE(begin_file(w, p("X.NJ"), &why));
   write_part(w, "half");
   abandon_file(w);
-  EXPECT_EQ(slurp(p("X.NJ")), "old tree");
+  EXPECT_EQ(read_file(p("X.NJ")), "old tree");
   EXPECT_EQ(entries(), std::vector<std::string>{"X.NJ"});
 }
 
@@ -132,13 +121,13 @@ TEST_F(WholeFiles, AppendsAddWholeLinesOrNothing) {
   std::string why;
   ASSERT_TRUE(append_lines(p("GLIMDAR.OUT"), "one\r\n", &why)) << why;
   ASSERT_TRUE(append_lines(p("glimdar.out"), "two\r\nthree\r\n", &why)) << why;
-  EXPECT_EQ(slurp(p("GLIMDAR.OUT")), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(read_file(p("GLIMDAR.OUT")), "one\r\ntwo\r\nthree\r\n");
   ignore_file_size_signal();
   {
     SizeLimit limit(4096);
     EXPECT_FALSE(append_lines(p("GLIMDAR.OUT"), std::string(5000, 'x') + "\r\n", &why));
   }
-  EXPECT_EQ(slurp(p("GLIMDAR.OUT")), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(read_file(p("GLIMDAR.OUT")), "one\r\ntwo\r\nthree\r\n");
   fs::create_symlink("/dev/full", p("full.out"));
   EXPECT_FALSE(append_lines(p("full.out"), "line\r\n", &why));
   EXPECT_NE(why.find(p("full.out")), std::string::npos) << why;

@@ -1,0 +1,21 @@
+# vx_e2e_cases(PREFIX PROGRAM CASES [TIMEOUT seconds]): one CTest test
+# PREFIX_<case> for each folder of CASES holding a keys.txt, run by
+# e2e_case.cmake on the program of the target PROGRAM.
+set(VX_E2E_CASE_RUNNER ${CMAKE_CURRENT_LIST_DIR}/e2e_case.cmake)
+
+function(vx_e2e_cases prefix program cases)
+  cmake_parse_arguments(E "" "TIMEOUT" "" ${ARGN})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 120)
+  endif()
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${cases}/*)
+  foreach(case_dir ${dirs})
+    if(IS_DIRECTORY ${case_dir} AND EXISTS ${case_dir}/keys.txt)
+      get_filename_component(case ${case_dir} NAME)
+      add_test(NAME ${prefix}_${case}
+               COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DCASE_DIR=${case_dir}
+                       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${prefix}/${case} -P ${VX_E2E_CASE_RUNNER})
+      set_tests_properties(${prefix}_${case} PROPERTIES TIMEOUT ${E_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
