@@ -14,6 +14,7 @@
 #include "analysis/variance/covariance.h"
 #include "tests/analysis/search_support.h"
 #include "tests/analysis/variance_test_data.h"
+#include "tests/support/scratch_file_name.h"
 #include "uikit/answers.h"
 
 namespace {
@@ -59,7 +60,7 @@ const kit::Answers kAnswers = {no_menu, no, tell, no_pick, no_line, no_memory};
 
 // Lines of the report file at `path` from its status line on, CR LF kept.
 std::string status_lines(const std::string& path) {
-  const std::string text = slurp(path);
+  const std::string text = vxtest::read_file(path);
   const std::size_t at = text.find("D \xF1 sd(D)");
   return at == std::string::npos ? "" : text.substr(at, text.find("\r\n", text.find("Topo")) - at);
 }
@@ -67,14 +68,13 @@ std::string status_lines(const std::string& path) {
 class GivenTree : public ::testing::Test {
  protected:
   Folder dir;
-  std::string saved_name;
+  vxtest::ScratchFileName scratch;
   void SetUp() override {
-    saved_name = fen::covariance_file;
     vartest::load(kSix);
     fen::names.clear();
     for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
     fen::Imechko = dir.file("six.SET");
-    fen::covariance_file = dir.file("fenlak.tmp");
+    scratch.point(dir.file("fenlak.tmp"));
     fen::DistanceType = 3;
     fen::Const = 0.75f;
     fen::fill_distances();
@@ -83,10 +83,7 @@ class GivenTree : public ::testing::Test {
     told.clear();
     kit::set_answers(&kAnswers);
   }
-  void TearDown() override {
-    kit::set_answers(nullptr);
-    fen::covariance_file = saved_name;
-  }
+  void TearDown() override { kit::set_answers(nullptr); }
 
   void save_me(const Edges& me) {
     put_tree(6, me);
