@@ -199,4 +199,16 @@ TEST(ReplicationSearch, SupportCountsTheSameOnOneThreeAndEveryThread) {
   EXPECT_NE(nj.count, one);
 }
 
+TEST(ReplicationSearch, EscAnsweredYesStopsTheSearchedReplications) {
+  vartest::load(vartest::evolved(14, 300, 9, 0.3));
+  fen::DistanceType = 3;
+  fen::Const = 0.75f;
+  ASSERT_TRUE(plat::init_script("!3:Esc y"));
+  plat::set_thread_count(2);
+  fen::SplitCounts c;
+  EXPECT_EQ(fen::count_support(100, 562, 2, c, fen::ReplicationTree::Search), 2);
+  plat::set_thread_count(0);
+  EXPECT_LT(c.trees, 100);
+}
+
 }  // namespace
