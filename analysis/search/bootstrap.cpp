@@ -487,6 +487,7 @@ int look_for_tree_parallel(int workers) {
   const FMatrix me = l_y;
   DataDistances data;
   FMatrix coefficients;
+  std::string key;
   std::optional<plat::JobSet> pool;
   pool.emplace(groups, [&](int group) {
     for (int slot = group * kGroup; slot < (group + 1) * kGroup; ++slot) {
@@ -523,7 +524,8 @@ int look_for_tree_parallel(int workers) {
     before = taken.after;
     // The slot is handed out again just below.
     const int dt = taken.dt;
-    const std::string key = std::move(taken.key);
+    // Swapped, not moved: the strings stay with the threads that make them.
+    key.swap(taken.key);
     const bool made = taken.coefficients_made == 1;
     if (made) std::swap(coefficients, taken.coefficients);
     if (drawn < N) draw_next();
