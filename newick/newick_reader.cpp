@@ -29,6 +29,12 @@ struct Cursor {
   }
 };
 
+// Editors on some systems put a byte order mark before the text; it is
+// not shown, so it takes no column.
+std::size_t after_byte_order_mark(const std::string& text) {
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 std::string where(int line, int column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -144,6 +150,7 @@ bool read_newick(const std::string& text, ReadTree& tree, std::string& error) {
   tree = ReadTree{};
   error.clear();
   Cursor c{text};
+  c.at = after_byte_order_mark(text);
   std::vector<int> open;  // the '(' not yet closed
   std::string label;
   int last = -1;  // the node whose label and length were read last
@@ -292,8 +299,8 @@ bool read_translate(Cursor& c, std::map<std::string, std::string>& names, std::s
 }  // namespace
 
 bool is_nexus(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::strchr(" \t\r\n", text[at])) ++at;
+  std::size_t at = after_byte_order_mark(text);
+  while (at < text.size() && std::strchr(" \t\r\n", text[at]) && text[at]) ++at;
   return upper(text.substr(at, 6)) == "#NEXUS";
 }
 
@@ -301,6 +308,7 @@ bool read_nexus_tree(const std::string& text, ReadTree& tree, std::string& error
   tree = ReadTree{};
   error.clear();
   Cursor c{text};
+  c.at = after_byte_order_mark(text);
   std::string word;
   if (!read_word(c, word, error)) return false;  // "#NEXUS"
   bool in_trees = false;

@@ -36,6 +36,7 @@ TEST(NewickReader, ReadsShapeAndNamesDroppingLengthsLabelsAndComments) {
       {"(a,b,(c,d))", "(a,b,(c,d))"},  // the ';' at the very end may be missing
       {"(a,(b,(c,(d,e))));", "(a,(b,(c,(d,e))))"},
       {"((a));", "((a))"},
+      {"\xEF\xBB\xBF(a,b,(c,d));\r\n", "(a,b,(c,d))"},  // a byte order mark, CR LF
   };
   for (const Case& c : cases) {
     nwk::ReadTree t;
@@ -78,6 +79,7 @@ TEST(NewickReader, RefusesBrokenTextSayingWhere) {
       {"(a,\n(b,c);",
        "the ';' at line 2, column 6 comes before the '(' at line 1, column 1 is closed"},
       {"(a,b));", "a ')' that closes no '(' at line 1, column 6"},
+      {"\xEF\xBB\xBF(a,b));", "a ')' that closes no '(' at line 1, column 6"},
       {"a,b;", "a ',' outside every parenthesis at line 1, column 2"},
       {"(a,,b);", "a leaf without a name before ',' at line 1, column 4"},
       {"(a,b,());", "a leaf without a name before ')' at line 1, column 7"},
@@ -124,6 +126,8 @@ TEST(NewickReader, TheFirstTreeOfANexusFileNamedByItsTranslateTable) {
   nwk::ReadTree t;
   std::string error;
   ASSERT_TRUE(nwk::is_nexus("\n  #nexus\n"));
+  ASSERT_TRUE(nwk::is_nexus("\xEF\xBB\xBF#NEXUS\n"));
+  ASSERT_FALSE(nwk::is_nexus("(a,b,c); [#NEXUS]"));
   ASSERT_TRUE(nwk::read_nexus_tree(nexus, t, error)) << error;
   EXPECT_EQ(shape(t, t.root), "((Homo_sapiens,Pan troglodytes),c;d,Gorilla)");
   // Without a table the names are the tree's own.
