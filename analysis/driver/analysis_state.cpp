@@ -1,95 +1,118 @@
 #include "analysis/driver/analysis_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <utility>
 
+#include "analysis/driver/job_flow.h"
 #include "analysis/driver/option_dialogs.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/input/distance_matrix_file.h"
 #include "analysis/search/adopted_trees.h"
+#include "analysis/search/bootstrap.h"
+#include "analysis/search/bootstrap_support.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/topology_catalogue.h"
+#include "analysis/trees/tree_report.h"
+#include "analysis/variance/covariance.h"
 #include "analysis/variance/covariance_in_memory.h"
 
 namespace fen {
 
-int16_t number_of_OTU = 0;
-int32_t seq_length = 0;
-int32_t number_of_polysites = 0;
-int64_t base_count[4] = {0, 0, 0, 0};
+// Every variable of the header with its start value, once: the list below
+// defines them and reset_analysis_state() restores them from it, so a new
+// variable cannot be left out of the reset. The containers start empty; the
+// one array, base_count, is zeroed beside it.
+#define FEN_STATE(X)                                  \
+  X(int16_t, number_of_OTU, 0)                        \
+  X(int32_t, seq_length, 0)                           \
+  X(int32_t, number_of_polysites, 0)                  \
+  X(std::vector<std::string>, names, {})              \
+  X(SeqMatrix, seq, {})                               \
+  X(std::string, name_set, {})                        \
+  X(std::string, Imechko, {})                         \
+  X(std::string, data_extension, {})                  \
+  X(std::string, ext, {})                             \
+  X(FMatrix, d, {})                                   \
+  X(std::vector<std::vector<uint8_t>>, saturated, {}) \
+  X(ChMatrix, branch, {})                             \
+  X(ChMatrix, topo, {})                               \
+  X(ChMatrix, topo1, {})                              \
+  X(std::vector<int16_t>, with_whom, {})              \
+  X(std::vector<int8_t>, part1, {})                   \
+  X(std::vector<int8_t>, part2, {})                   \
+  X(std::vector<int32_t>, mark, {})                   \
+  X(std::vector<int8_t>, five, {})                    \
+  X(const int8_t*, cases, nullptr)                    \
+  X(FMatrix, l_y, {})                                 \
+  X(std::vector<float>, Le, {})                       \
+  X(std::vector<float>, Sd, {})                       \
+  X(float, length, 0)                                 \
+  X(float, sd_length, 0)                              \
+  X(float, Sum, 0)                                    \
+  X(float, S_ME, 0)                                   \
+  X(float, D, 0)                                      \
+  X(float, sD, 0)                                     \
+  X(float, Prob, 0)                                   \
+  X(int16_t, D_untested, 0)                           \
+  X(std::vector<int16_t>, work, {})                   \
+  X(std::vector<int16_t>, cluster, {})                \
+  X(std::vector<float>, rowsum, {})                   \
+  X(int16_t, JobType, 0)                              \
+  X(int16_t, DataType, 0)                             \
+  X(int16_t, ExcludeSites, 0)                         \
+  X(int16_t, DistanceType, 0)                         \
+  X(float, Const, 0)                                  \
+  X(float, Gamma, 0)                                  \
+  X(int16_t, VarType, 0)                              \
+  X(int16_t, Search_Strategy, 0)                      \
+  X(int16_t, Save_2_4, 0)                             \
+  X(int16_t, SaveTree, 0)                             \
+  X(float, Significance, 0)                           \
+  X(float, Scale, 0)                                  \
+  X(int32_t, number_of_replications, 1000)            \
+  X(int32_t, done_replications, 0)                    \
+  X(int16_t, seed, -562)                              \
+  X(int16_t, OnlyMatrix, 0)                           \
+  X(int16_t, SaveMatrix, 0)                           \
+  X(int16_t, NJTree, 0)                               \
+  X(int16_t, FirstTree, 0)                            \
+  X(int16_t, ComputeBranches, 0)                      \
+  X(int16_t, Dt, 0)                                   \
+  X(int16_t, Dt_2_Done, 0)                            \
+  X(int16_t, Dt_4_Done, 0)                            \
+  X(int16_t, Done2, 0)                                \
+  X(int16_t, Done3, 0)                                \
+  X(int32_t, number_of_saved_trees, 0)                \
+  X(int32_t, number_of_examined_trees, 0)             \
+  X(int32_t, number_of_good_trees, 0)                 \
+  X(int32_t, Total, 0)                                \
+  X(int32_t, Total_done, 0)                           \
+  X(std::FILE*, POS, nullptr)                         \
+  X(std::FILE*, TOP, nullptr)                         \
+  X(int32_t, T1, 0)                                   \
+  X(int32_t, T2, 0)
 
-std::vector<std::string> names;
-SeqMatrix seq;
-std::string name_set;
-std::string Imechko;
-std::string data_extension;
-std::string ext;
+#define FEN_DEFINE(type, name, start) type name = start;
+FEN_STATE(FEN_DEFINE)
+#undef FEN_DEFINE
 
-FMatrix d;
-std::vector<std::vector<uint8_t>> saturated;
-ChMatrix branch;
-ChMatrix topo;
-ChMatrix topo1;
-std::vector<int16_t> with_whom;
-std::vector<int8_t> part1, part2;
-std::vector<int32_t> mark;
-std::vector<int8_t> five;
-const int8_t* cases = nullptr;
-
-FMatrix l_y;
-std::vector<float> Le, Sd;
-float length = 0, sd_length = 0;
-float Sum = 0;
-float S_ME = 0;
-float D = 0, sD = 0;
-float Prob = 0;
-int16_t D_untested = 0;
+int64_t base_count[4] = {};
 float T[350], PP[350];
-
-std::vector<int16_t> work;
-std::vector<int16_t> cluster;
-std::vector<float> rowsum;
-
-int16_t JobType = 0;
-int16_t DataType = 0;
-int16_t ExcludeSites = 0;
-int16_t DistanceType = 0;
-float Const = 0;
-float Gamma = 0;
-int16_t VarType = 0;
-int16_t Search_Strategy = 0;
-int16_t Save_2_4 = 0;
-int16_t SaveTree = 0;
-float Significance = 0;
-float Scale = 0;
-int32_t number_of_replications = 1000;
-int32_t done_replications = 0;
-int16_t seed = -562;
-
-int16_t OnlyMatrix = 0;
-int16_t SaveMatrix = 0;
-int16_t NJTree = 0;
-int16_t FirstTree = 0;
-int16_t ComputeBranches = 0;
-int16_t Dt = 0;
-int16_t Dt_2_Done = 0, Dt_4_Done = 0;
-int16_t Done2 = 0, Done3 = 0;
-
-int32_t number_of_saved_trees = 0;
-int32_t number_of_examined_trees = 0;
-int32_t number_of_good_trees = 0;
-int32_t Total = 0, Total_done = 0;
-
-std::FILE* POS = nullptr;
-std::FILE* OUT = nullptr;
-std::FILE* TOP = nullptr;
-int32_t T1 = 0, T2 = 0;
 
 const char* const Study_tree = " Studying tree with topological distance %d            ";
 const char* const CovRough = " The tree is big! Are ROUGH variances OK? ";
 const char* const Blank = "                                                                 ";
 
 namespace {
+
+// Move-assigned, so an array gives its memory back.
+template <typename T>
+void restart(T& v, T start) {
+  v = std::move(start);
+}
 
 // Phi(k/100) rounded to four decimals, once at start-up.
 struct NormalTable {
@@ -176,44 +199,23 @@ void deallocate() {
 }
 
 void reset_analysis_state() {
-  deallocate();
+  // Streams left open by an interrupted read are closed, not leaked.
+  if (POS) std::fclose(POS);
+  reset_catalogue();  // closes TOP
+#define FEN_RESTART(type, name, start) restart<type>(name, start);
+  FEN_STATE(FEN_RESTART)
+#undef FEN_RESTART
+  std::fill(std::begin(base_count), std::end(base_count), 0);
   reset_option_menus();
+  reset_job_flow();
   forget_adopted_trees();
   forget_kept_matrix();
-  forget_catalogue();
-  drop_ME_averages();
+  reset_report_state();
+  forget_scratch_file();
   drop_covariance();
-  number_of_OTU = 0;
-  seq_length = number_of_polysites = 0;
-  for (int64_t& c : base_count) c = 0;
-  name_set.clear();
-  Imechko.clear();
-  data_extension.clear();
-  ext.clear();
-  part1.clear();
-  part2.clear();
-  mark.clear();
-  five.clear();
-  cases = nullptr;
-  Le.clear();
-  Sd.clear();
-  length = sd_length = Sum = S_ME = D = sD = Prob = 0;
-  D_untested = 0;
-  work.clear();
-  cluster.clear();
-  rowsum.clear();
-  JobType = DataType = ExcludeSites = DistanceType = VarType = 0;
-  Const = Gamma = Significance = Scale = 0;
-  Search_Strategy = Save_2_4 = SaveTree = 0;
-  number_of_replications = 1000;
-  done_replications = 0;
-  seed = -562;
-  OnlyMatrix = SaveMatrix = NJTree = FirstTree = ComputeBranches = Dt = 0;
-  Dt_2_Done = Dt_4_Done = Done2 = Done3 = 0;
-  number_of_saved_trees = number_of_examined_trees = number_of_good_trees = 0;
-  Total = Total_done = 0;
-  POS = OUT = TOP = nullptr;
-  T1 = T2 = 0;
+  drop_ME_averages();
+  reset_generator();
+  reset_support();
 }
 
 float confidence_level(double z) {

@@ -15,8 +15,11 @@ using ChMatrix = std::vector<std::vector<int8_t>>;
 using FMatrix = std::vector<std::vector<float>>;
 using SeqMatrix = std::vector<std::vector<char>>;
 
+// Each start value is written once, in analysis_state.cpp's table, which
+// both defines the variables and restores them in reset_analysis_state().
+
 // ---- sizes of the data set ----
-extern int16_t number_of_OTU;  // n
+extern int16_t number_of_OTU;  // n, the sequences or matrix rows
 extern int32_t seq_length;     // L, after site exclusion (wider than 16 bits: long alignments)
 extern int32_t number_of_polysites;  // P, sites stored in seq
 // A, C, G and T/U counted over every retained site of every sequence
@@ -32,7 +35,7 @@ extern std::string data_extension;      // its extension as chosen ("SET", "fast
 extern std::string ext;                 // scratch for a numeric extension
 
 // ---- distances and the tree ----
-extern FMatrix d;  // n x n, symmetric
+extern FMatrix d;  // n x n, symmetric; neighbor-joining overwrites it
 // n x n, 1 where d was set to 1.0 because the pair is saturated or has no
 // comparable sites: such a pair has no finite variance.
 extern std::vector<std::vector<uint8_t>> saturated;
@@ -40,67 +43,74 @@ extern ChMatrix branch;                 // 2n-3 rows of n side codes 1..4
 extern ChMatrix topo;                   // n-3 rows, canonical topology
 extern ChMatrix topo1;                  // a topology read back from the catalogue
 extern std::vector<int16_t> with_whom;  // 2n parent links of the report's drawing
-extern std::vector<int8_t> part1, part2;
-extern std::vector<int32_t> mark;  // bootstrap weight of each stored site (wider than a byte)
-extern std::vector<int8_t> five;
-extern const int8_t* cases;  // current row of C0..C10
+extern std::vector<int8_t> part1;       // 0/1 sides while the parent links are derived
+extern std::vector<int8_t> part2;       // the same for the row compared with part1
+extern std::vector<int32_t> mark;       // bootstrap weight of each stored site (wider than a byte)
+extern std::vector<int8_t> five;        // five-way grouping of the OTUs in a rearrangement
+extern const int8_t* cases;             // current row of C0..C10
 
 // ---- least squares and results ----
-extern FMatrix l_y;  // upper triangle: estimate being built; lower: S of the ME tree
-extern std::vector<float> Le, Sd;
-extern float length, sd_length;
-extern float Sum;
-extern float S_ME;
-extern float D, sD;
-extern float Prob;
+extern FMatrix l_y;            // upper triangle: estimate being built; lower: S of the ME tree
+extern std::vector<float> Le;  // length of each branch of the tree being reported
+extern std::vector<float> Sd;  // and its standard error
+extern float length;           // estimate of the combination in l_y's upper triangle
+extern float sd_length;        // and its standard error
+extern float Sum;              // S of the tree being reported
+extern float S_ME;             // S of the current temporary ME tree
+extern float D;                // S(candidate) - S(ME)
+extern float sD;               // its standard error
+extern float Prob;             // confidence level of D, 0..1
 // 1 when sD of the candidate under test could not be estimated (D puts
 // weight on a saturated pair); its report then says D was not tested.
 extern int16_t D_untested;
-extern float T[350], PP[350];  // T[k] = k/100, PP[k] = Phi(k/100) to four decimals
+extern float T[350], PP[350];  // T[k] = k/100, PP[k] = Phi(k/100) to four decimals; fixed
 
 // ---- neighbor-joining scratch ----
-extern std::vector<int16_t> work;
-extern std::vector<int16_t> cluster;
-extern std::vector<float> rowsum;
+extern std::vector<int16_t> work;     // branch row of each active matrix row; -1 merged away
+extern std::vector<int16_t> cluster;  // matrix row of each OTU's cluster
+extern std::vector<float> rowsum;     // row sums of d over the active rows
 
-// ---- options ----
-extern int16_t JobType;
-extern int16_t DataType;      // 1 protein, 2 nucleotide
-extern int16_t ExcludeSites;  // 1 whole set, 2 pair by pair
-extern int16_t DistanceType;  // 1..9 (6..9 nucleotides only)
-extern float Const;
-extern float Gamma;
-extern int16_t VarType;  // 1 rough, 2 full file, 3 on demand, 4 none
-extern int16_t Search_Strategy;
-extern int16_t Save_2_4;
-extern int16_t SaveTree;
-extern float Significance;
-extern float Scale;
-extern int32_t number_of_replications;
-extern int32_t done_replications;
-extern int16_t seed;
+// ---- options (option_values.h names the values) ----
+extern int16_t JobType;                 // item of the job menu
+extern int16_t DataType;                // 1 protein, 2 nucleotide
+extern int16_t ExcludeSites;            // 1 whole set, 2 pair by pair
+extern int16_t DistanceType;            // 1..9 (6..9 nucleotides only)
+extern float Const;                     // saturation constant b of the one-parameter corrections
+extern float Gamma;                     // gamma shape parameter a
+extern int16_t VarType;                 // 1 rough, 2 full file, 3 on demand, 4 none
+extern int16_t Search_Strategy;         // 1 neighbourhoods, 2 then bootstrap, 3 bootstrap only
+extern int16_t Save_2_4;                // 1: the bootstrap search catalogues dt 2 and 4 trees too
+extern int16_t SaveTree;                // job 4's reports: 1 every topology, 2 good candidates
+extern float Significance;              // level of the test of D: 0.80 .. 0.99
+extern float Scale;                     // a resample has Scale x L sites
+extern int32_t number_of_replications;  // bootstrap replications per batch
+extern int32_t done_replications;       // replications of earlier batches of this search
+extern int16_t seed;                    // the generator's seed, negative to restart it
 
 // ---- run flags ----
-extern int16_t OnlyMatrix;
-extern int16_t SaveMatrix;
-extern int16_t NJTree;
-extern int16_t FirstTree;
-extern int16_t ComputeBranches;
-extern int16_t Dt;
-extern int16_t Dt_2_Done, Dt_4_Done;
-extern int16_t Done2, Done3;
+extern int16_t OnlyMatrix;       // 1: the data are a distance matrix
+extern int16_t SaveMatrix;       // 1: the matrix may still be offered for saving in this job
+extern int16_t NJTree;           // 1 while the NJ tree is built and reported
+extern int16_t FirstTree;        // 1 while a starting tree is reported (it becomes the reference)
+extern int16_t ComputeBranches;  // 1 one branch's coefficients, 0 add them up for S
+extern int16_t Dt;               // topological distance of the candidate from the ME tree
+extern int16_t Dt_2_Done;        // 1 once every tree at distance 2 was examined
+extern int16_t Dt_4_Done;        // and at distance 4
+extern int16_t Done2;            // 1 once the upper status window was drawn
+extern int16_t Done3;            // and the lower one
 
 // ---- counters ----
-extern int32_t number_of_saved_trees;
-extern int32_t number_of_examined_trees;
-extern int32_t number_of_good_trees;
-extern int32_t Total, Total_done;
+extern int32_t number_of_saved_trees;     // reports written; the next report's serial
+extern int32_t number_of_examined_trees;  // trees examined around the current ME tree
+extern int32_t number_of_good_trees;      // good candidates found plus one
+extern int32_t Total;                     // estimated trees at distance 4, for the progress line
+extern int32_t Total_done;                // and examined so far
 
 // ---- files and times ----
-extern std::FILE* POS;
-extern std::FILE* OUT;
-extern std::FILE* TOP;
-extern int32_t T1, T2;
+extern std::FILE* POS;  // the site file while it is read
+extern std::FILE* TOP;  // the topology catalogue file being read or written
+extern int32_t T1;      // calendar time at the start
+extern int32_t T2;      // and at the end of the work on a sequence set
 
 // ---- fixed texts ----
 extern const char* const Study_tree;  // " Studying tree with topological distance %d            "
@@ -123,7 +133,11 @@ void allocate();
 // names, seq, branch, with_whom, topo, topo1, d, saturated, l_y.
 void deallocate();
 
-// Every variable back to its start value (tests; the program runs once).
+// Every variable above back to its start value, the arrays released, open
+// streams closed, and the state the other modules keep between calls
+// forgotten: the catalogue, the held covariances, the ME averages, the
+// generator, the scratch file's record, the menus' items. The program runs
+// once: only the tests call it.
 void reset_analysis_state();
 
 // Confidence level 2*(PP[k]-0.5) for the largest k with T[k] <= |z|.

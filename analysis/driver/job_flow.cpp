@@ -444,6 +444,13 @@ int failed_steps() {
   return failures;
 }
 
+void reset_job_flow() {
+  KeepReports = {};
+  ForcedVarType = {};
+  OnlyNJ = {};
+  failures = {};
+}
+
 int fenlak() {
   failures = 0;
   SaveMatrix = 1;

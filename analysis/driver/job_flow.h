@@ -38,5 +38,7 @@ extern bool OnlyNJ;
 // Steps of the last fenlak() that could not be done (a file not read, a
 // job that ended without its result).
 int failed_steps();
+// The command-line choices and the count of failed steps back to their start.
+void reset_job_flow();
 
 }  // namespace fen

@@ -265,6 +265,10 @@ double ran1(int16_t* idum) {
   return v;
 }
 
+void reset_generator() {
+  gen = Ran1State{};
+}
+
 int rand_new(int range) {
   return static_cast<int>(range * ran1(&seed));
 }

@@ -19,6 +19,8 @@ struct Ran1State {
   int16_t iff = 0;
 };
 double ran1(Ran1State& g, int32_t* idum);
+// The generator as at the start: the next draw restarts it from seed.
+void reset_generator();
 // range * ran1(&seed) truncated.
 int rand_new(int range);
 

@@ -24,9 +24,11 @@
 
 namespace fen {
 
+constexpr int32_t kStartReplications = 1000;  // the menu's default item
+constexpr ReplicationTree kStartTree = ReplicationTree::NJ;
 int32_t SupportSeed = 0;
-int32_t support_replications = 1000;
-ReplicationTree support_tree = ReplicationTree::NJ;
+int32_t support_replications = kStartReplications;
+ReplicationTree support_tree = kStartTree;
 
 namespace {
 
@@ -147,6 +149,17 @@ struct Written {
   std::vector<std::string> splits;  // of the report's interior branches, in row order
 };
 Written written;
+
+}  // namespace
+
+void reset_support() {
+  SupportSeed = 0;
+  support_replications = kStartReplications;
+  support_tree = kStartTree;
+  written = Written{};
+}
+
+namespace {
 
 void keep_written(const std::string& path) {
   written.path = path;

@@ -24,6 +24,10 @@ extern int32_t support_replications;
 enum class ReplicationTree : int16_t { NJ = 1, Search = 2 };
 extern ReplicationTree support_tree;
 
+// The seed, the replications, their tree and the last report's record as at
+// the start.
+void reset_support();
+
 // The generator's start for one replication: every replication has its own
 // stream, so no result depends on which thread drew it.
 int32_t replication_seed(int32_t seed, int32_t rep);

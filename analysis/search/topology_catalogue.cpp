@@ -225,4 +225,11 @@ void forget_catalogue() {
   held.clear();
 }
 
+void reset_catalogue() {
+  forget_catalogue();
+  close_top();
+  ChMatrix().swap(topo_ME);
+  catalogue_failure_told = false;
+}
+
 }  // namespace fen

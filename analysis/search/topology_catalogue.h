@@ -54,5 +54,7 @@ int is_this_a_new_tree_known(int dt, const std::string& key);
 
 // The files were deleted (the reset step).
 void forget_catalogue();
+// The start state: nothing held, no stream open, no reference, no failure told.
+void reset_catalogue();
 
 }  // namespace fen

@@ -323,6 +323,12 @@ int report_interrupted() {
   return interrupted_report;
 }
 
+void reset_report_state() {
+  report_written = nullptr;
+  interrupted_report = 0;
+  std::vector<uint8_t>().swap(linked);
+}
+
 int save_detailed_tree() {
   const int n = number_of_OTU;
   Le = f_vector(2 * n - 3);

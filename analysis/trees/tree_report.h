@@ -20,6 +20,8 @@ int report_interrupted();
 // Called by save_detailed_tree with the report's path once it is written,
 // while Le and Sd still hold its branches (null: nobody listens).
 extern void (*report_written)(const std::string& path);
+// No hook, no interrupted report, no scratch of the parent links.
+void reset_report_state();
 
 // Parent links of the report's drawing into with_whom. 1 done, 0 when
 // branch does not describe a tree.

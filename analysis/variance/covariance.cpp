@@ -391,6 +391,11 @@ int variance_from_file(double& sum) {
   return 1;
 }
 
+void forget_scratch_file() {
+  scratch = ScratchRecord{};
+  std::vector<std::vector<uint8_t>>().swap(no_variance);
+}
+
 void warn_covariance_file() {
   warn_about_file(" The covariance file ", covariance_file, " is missing or incomplete! ");
 }

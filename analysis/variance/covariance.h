@@ -13,6 +13,9 @@ namespace fen {
 // It is read back from the folder it was written in, even if the current
 // directory changes in between.
 extern std::string covariance_file;
+// The record of the scratch file written in this run dropped (its name,
+// a setting, stays).
+void forget_scratch_file();
 
 // Cov(d(i,j), d(k,l)) under DistanceType, over the stored sites where none of
 // the four OTUs is ambiguous. 0 for an unknown DistanceType and wherever the

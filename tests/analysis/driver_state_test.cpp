@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/job_flow.h"
+#include "analysis/search/bootstrap_support.h"
+#include "analysis/trees/tree_report.h"
 
 namespace fen {
 namespace {
@@ -62,6 +66,46 @@ TEST(AnalysisState, AllocateShapesForFourOTUsAndDeallocate) {
   EXPECT_TRUE(branch.empty());
   EXPECT_TRUE(d.empty());
   EXPECT_TRUE(saturated.empty());
+}
+
+// What a run leaves behind, in the state and in the modules around it, is
+// gone after the reset; the two values that do not start at zero are back.
+TEST(AnalysisState, ResetUndoesARun) {
+  reset_analysis_state();
+  number_of_OTU = 7;
+  names.assign(7, "n");
+  allocate();
+  base_count[2] = 5;
+  seed = 17;
+  number_of_replications = 5000;
+  VarType = 2;
+  number_of_saved_trees = 12;
+  POS = std::tmpfile();
+  TOP = std::tmpfile();
+  ASSERT_TRUE(POS && TOP);
+  KeepReports = true;
+  ForcedVarType = 3;
+  support_replications = 10000;
+  SupportSeed = 9;
+  report_written = [](const std::string&) {};
+
+  reset_analysis_state();
+  EXPECT_EQ(number_of_OTU, 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(branch.empty());
+  EXPECT_TRUE(d.empty());
+  EXPECT_EQ(base_count[2], 0);
+  EXPECT_EQ(seed, -562);
+  EXPECT_EQ(number_of_replications, 1000);
+  EXPECT_EQ(VarType, 0);
+  EXPECT_EQ(number_of_saved_trees, 0);
+  EXPECT_EQ(POS, nullptr);
+  EXPECT_EQ(TOP, nullptr);
+  EXPECT_FALSE(KeepReports);
+  EXPECT_EQ(ForcedVarType, 0);
+  EXPECT_EQ(support_replications, 1000);
+  EXPECT_EQ(SupportSeed, 0);
+  EXPECT_EQ(report_written, nullptr);
 }
 
 }  // namespace

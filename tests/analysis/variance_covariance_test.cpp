@@ -248,6 +248,20 @@ TEST_F(VarianceCovariance, InterruptedScratchFileLeavesTheOldOne) {
   EXPECT_EQ(files, 1u);  // no temporary left behind
 }
 
+// The reset between runs forgets the scratch file: a run never reads the
+// one an earlier run left, though it fits the same data and options.
+TEST_F(VarianceCovariance, ScratchFileOfAnEarlierRunIsNotRead) {
+  vartest::load(kSix);
+  options(3);
+  fen::VarType = 1;
+  ASSERT_EQ(fen::save_covariance(), 1);
+  vartest::load(kSix);
+  options(3);
+  fen::VarType = 1;
+  double sum = 0;
+  EXPECT_EQ(fen::variance_from_file(sum), 0);
+}
+
 // A full file larger than the free space of its folder is not begun: the
 // sizes are told and rough variances offered (declined here).
 TEST_F(VarianceCovariance, FullFileThatCannotFitIsNotBegun) {
