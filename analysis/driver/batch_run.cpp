@@ -119,6 +119,7 @@ struct Watch {
   Step step = Step::Adopted;
   bool any = false;   // a line has been printed
   bool open = false;  // a terminal line waits for its line end
+  bool terminal = false;  // standard error is a terminal (asked once per run)
   int64_t adoptions = 0;
 };
 Watch watch;
@@ -207,7 +208,7 @@ void on_progress(Step s, int64_t done, int64_t total) {
     watch.step_start = now;
   }
   const double since = seconds(now - watch.printed);
-  const bool due = plat::stderr_is_terminal() ? since >= 0.1 : (new_step || since >= 10.0);
+  const bool due = watch.terminal ? since >= 0.1 : (new_step || since >= 10.0);
   if (!watch.any || due) print_progress(s, done, total, now);
 }
 
@@ -390,6 +391,7 @@ int batch_main(int argc, char** argv) {
   kit::set_answers(&kAnswers);
   watch = Watch{};
   watch.start = watch.printed = Clock::now();
+  watch.terminal = plat::stderr_is_terminal();
   if (!o.quiet) set_progress_sink(on_progress);
   print_summary_line(summary_header());
   set_summary_sink(print_summary_line);

@@ -33,15 +33,23 @@ int catalogue_entry() {
   return 1;
 }
 
-void examined_trees_line() {
+void examined_line_for(int32_t examined) {
   lower_status_window();
   write_at(9, 15, kWhite, kLightGray, "%s", Blank);
-  if (number_of_examined_trees == 1)
+  if (examined == 1)
     write_at(9, 15, kWhite, kLightGray, "  Finished studying of the temporary ME tree        ");
   else
     write_at(9, 15, kWhite, kLightGray,
              " %ld trees around the temporary ME tree has been tested   ",
-             static_cast<long>(number_of_examined_trees));
+             static_cast<long>(examined));
+}
+
+// The examined-trees line of the last of the studies counted, not yet written.
+int32_t screened_line = 0;
+
+void examined_trees_line() {
+  screened_line = 0;
+  examined_line_for(number_of_examined_trees);
   ++number_of_examined_trees;
 }
 
@@ -92,6 +100,29 @@ void good_candidate_lines() {
 }
 
 }  // namespace
+
+int screened_trees_countable(int dt) {
+  if (JobType == 2 || JobType == 3 || JobType == 4 || !Done3) return 0;
+  if ((dt == 2 || dt == 4) && Save_2_4 == 0) return 1;
+  if (dt == 2 && Dt_2_Done == 1) return 1;
+  if (dt == 4 && Dt_4_Done == 1) return 1;
+  return 0;
+}
+
+void count_screened_trees(int count, double last_D) {
+  if (count <= 0) return;
+  D = static_cast<float>(last_D);
+  sD = 0.0f;
+  // Each study writes the line over the same blanks: only the last shows.
+  screened_line = number_of_examined_trees + count - 1;
+  number_of_examined_trees += count;
+}
+
+void show_screened_trees() {
+  if (screened_line == 0) return;
+  examined_line_for(screened_line);
+  screened_line = 0;
+}
 
 int study_this_tree() {
   // A rearranged tree clearly not better needs no coefficients: its D comes

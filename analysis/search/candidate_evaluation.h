@@ -10,4 +10,15 @@ namespace fen {
 // could not be read: a warning box has been shown and the search is to end.
 int study_this_tree();
 
+// 1 when the studies of rearranged trees that their quick D shows clearly
+// worse may be counted together by count_screened_trees: no job 4 test, no
+// catalogue entry for distance `dt`, no status line with each D.
+int screened_trees_countable(int dt);
+
+// What `count` studies of such trees leave behind (the last one's quick D
+// in D), except the examined-trees line: it is written by
+// show_screened_trees, before anything can look at the screen.
+void count_screened_trees(int count, double last_D);
+void show_screened_trees();
+
 }  // namespace fen

@@ -40,6 +40,10 @@ void set_candidate_rows(int bran1, int bran2) {
   pending_delta = candidate_delta(bran1, bran2);
 }
 
+void set_candidate_delta(double D) {
+  pending_delta = D;
+}
+
 int candidate_clearly_worse() {
   return !std::isnan(pending_delta) && pending_delta >= screening_margin() ? 1 : 0;
 }

@@ -29,6 +29,8 @@ double candidate_delta(int bran1, int bran2);
 // bootstrap tree) and forgets it; candidate_clearly_worse is 1 while a D at
 // or above screening_margin() is waiting.
 void set_candidate_rows(int bran1, int bran2);
+// The same for a D worked out elsewhere (from the pass's own labels).
+void set_candidate_delta(double D);
 int candidate_clearly_worse();
 double take_candidate_delta();
 

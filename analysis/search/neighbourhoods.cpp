@@ -11,6 +11,7 @@
 #include "analysis/input/distance_estimation.h"
 #include "analysis/search/candidate_evaluation.h"
 #include "analysis/search/incremental_s.h"
+#include "analysis/search/neighbourhood_walk.h"
 #include "analysis/search/search_control.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
@@ -112,6 +113,8 @@ void write_progress() {
            static_cast<long>(Total_done), static_cast<long>(Total));
 }
 
+}  // namespace
+
 void note_progress() {
   progress_pending = true;
 }
@@ -121,6 +124,8 @@ void flush_progress() {
   progress_pending = false;
   write_progress();
 }
+
+namespace {
 
 // Called once the candidate's rows are set: as study_this_tree decides,
 // only a screened-out candidate outside job 4 leaves the screen alone (and
@@ -161,7 +166,8 @@ int study_pair(int bran1, int bran2) {
   return study_this_tree();
 }
 
-// One interchange on row a: 0 none better, else the study's result.
+}  // namespace
+
 int study_interchange(int a, int code) {
   permutate(a, 1, code);
   set_candidate_rows(a, -1);
@@ -173,8 +179,6 @@ int study_interchange(int a, int code) {
   fix_around(a);
   return 0;
 }
-
-}  // namespace
 
 void permutate(int bran, int i1, int i2) {
   int8_t* r = branch[bran].data();
@@ -434,17 +438,20 @@ int look_for_dt_2() {
   write_at(12, 17, kLightRed, kLightGray,
            "  Studying all trees with topological distance 2        ");
   if (!OnlyMatrix && compute_distances() == kDistancesInterrupted) return 2;
+  PassWalk walk;
+  start_walk(walk, 2);
   for (int a = n; a <= 2 * n - 4; ++a) {
     write_at(12, 17, kLightRed, kLightGray,
              "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
     progress(Step::Pass2, a - n, n - 3);
-    if (postoi()) return 2;
-    int r = study_interchange(a, 3);
-    if (r != 0) return r;
-    if (postoi()) return 2;
-    r = study_interchange(a, 4);
-    if (r != 0) return r;
+    if (postoi()) return walk_ends(walk, 2);
+    int r = walk_interchange(walk, a, 3);
+    if (r != 0) return walk_ends(walk, r);
+    if (postoi()) return walk_ends(walk, 2);
+    r = walk_interchange(walk, a, 4);
+    if (r != 0) return walk_ends(walk, r);
   }
+  walk_ends(walk, 0);
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   Dt_2_Done = 1;
   return 0;
@@ -457,8 +464,14 @@ int look_for_dt_4() {
   lower_window();
   write_at(12, 17, kLightRed, kLightGray, " Studying trees with dt = 4.         ");
   if (!OnlyMatrix && compute_distances() == kDistancesInterrupted) return 2;
-  for (int i = 0; i <= n - 5; ++i)
-    for (int j = i + 1; j <= n - 4; ++j) {
+  PassWalk walk;
+  int i = 0, j = 1;
+  if (start_walk(walk, 4)) {
+    const int r = walk_pairs(walk, i, j);
+    if (r != 0) return r;
+  }
+  for (; i <= n - 5; ++i, j = i + 1)
+    for (; j <= n - 4; ++j) {
       progress(Step::Pass4, Total_done, Total);
       if (postoi()) return 2;
       const int r = rearrange_two_branches(n + i, n + j);

@@ -24,4 +24,13 @@ void fix_interior(int master_bran, int clus);
 void find_total();
 void show_total();
 
+// One interchange of row a (codes 1 and `code` exchanged) studied and, when
+// it is not better, undone: 0 none better, else the study's result.
+int study_interchange(int a, int code);
+
+// The progress line of the distance-4 pass: marked as changed, and written
+// when marked (before anything can look at the screen).
+void note_progress();
+void flush_progress();
+
 }  // namespace fen

@@ -296,10 +296,11 @@ int below_mask(const SubtreeAverages& a, const Region& g, int e) {
 }
 
 // Atoms on the codes-1-and-2 side of a row of the candidate.
-int row_mask(const SubtreeAverages& a, const Region& g, const std::vector<int8_t>& row) {
+template <class Cells>
+int row_mask(const SubtreeAverages& a, const Region& g, const Cells& cells, int row) {
   int m = 0;
   for (int x = 0; x < g.k; ++x)
-    if (row[atom_otu(a, g.atom[x])] <= 2) m |= 1 << x;
+    if (cells(row, atom_otu(a, g.atom[x])) <= 2) m |= 1 << x;
   return m;
 }
 
@@ -414,7 +415,8 @@ double local_S(const Region& g, const int* splits, int count) {
 }
 
 // D of the rearranged rows `changed` within the connected branches `rows`.
-double local_delta(const SubtreeAverages& a, const ChMatrix& candidate, const int* rows, int count,
+template <class Cells>
+double local_delta(const SubtreeAverages& a, const Cells& candidate, const int* rows, int count,
                    const int* changed, int changed_count) {
   Region g;
   if (!region_of(a, rows, count, g) || g.k != count + 3)
@@ -424,7 +426,7 @@ double local_delta(const SubtreeAverages& a, const ChMatrix& candidate, const in
     before[i] = below_mask(a, g, rows[i]);
     after[i] = before[i];
     for (int j = 0; j < changed_count; ++j)
-      if (changed[j] == rows[i]) after[i] = row_mask(a, g, candidate[rows[i]]);
+      if (changed[j] == rows[i]) after[i] = row_mask(a, g, candidate, rows[i]);
   }
   return local_S(g, after, count) - local_S(g, before, count);
 }
@@ -445,12 +447,13 @@ void fill_swap_deltas(SubtreeAverages& a) {
 }
 
 // D of one interchange on row e, read off the candidate's row.
-double interchange_delta(const SubtreeAverages& a, const ChMatrix& candidate, int e) {
-  const std::vector<int8_t>& row = candidate[e];
+template <class Cells>
+double interchange_delta(const SubtreeAverages& a, const Cells& candidate, int e) {
   const int g = a.parent[e];
   const int sib = a.child[0][g] == e ? a.child[1][g] : a.child[0][g];
-  const bool A = row[a.some_otu[a.child[0][e]]] <= 2, B = row[a.some_otu[a.child[1][e]]] <= 2;
-  const bool C = row[0] <= 2, D = row[a.some_otu[sib]] <= 2;
+  const bool A = candidate(e, a.some_otu[a.child[0][e]]) <= 2;
+  const bool B = candidate(e, a.some_otu[a.child[1][e]]) <= 2;
+  const bool C = candidate(e, 0) <= 2, D = candidate(e, a.some_otu[sib]) <= 2;
   if (A + B + C + D != 2) return std::numeric_limits<double>::quiet_NaN();
   if (A == B) return 0.0;
   return A == C ? a.swap_delta[0][e] : a.swap_delta[1][e];
@@ -520,11 +523,14 @@ int branches_meet(const SubtreeAverages& a, int bran1, int bran2) {
   return share_node(a, bran1, bran2) ? 1 : 0;
 }
 
-double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2) {
+namespace {
+
+template <class Cells>
+double delta_of(const SubtreeAverages& a, const Cells& candidate, int bran1, int bran2) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const int n = a.n;
   auto interior = [&](int r) { return r >= n && r < a.edges; };
-  if (!a.ok || !interior(bran1) || static_cast<int>(candidate.size()) < a.edges) return nan;
+  if (!a.ok || !interior(bran1)) return nan;
   if (bran2 < 0) return interchange_delta(a, candidate, bran1);
   if (!interior(bran2) || bran2 == bran1) return nan;
   const int changed[2] = {bran1, bran2};
@@ -541,6 +547,19 @@ double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, i
       return local_delta(a, candidate, rows, 3, changed, 2);
     }
   return interchange_delta(a, candidate, bran1) + interchange_delta(a, candidate, bran2);
+}
+
+}  // namespace
+
+double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2) {
+  if (static_cast<int>(candidate.size()) < a.edges) return std::numeric_limits<double>::quiet_NaN();
+  return delta_of(
+      a, [&](int row, int otu) { return static_cast<int>(candidate[row][otu]); }, bran1, bran2);
+}
+
+double delta_S(const SubtreeAverages& a, const CellReader& cells, int bran1, int bran2) {
+  return delta_of(
+      a, [&](int row, int otu) { return cells.code(cells.context, row, otu); }, bran1, bran2);
 }
 
 }  // namespace fen

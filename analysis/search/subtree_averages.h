@@ -60,4 +60,12 @@ int branches_meet(const SubtreeAverages& a, int bran1, int bran2);
 // describe such a tree (then the direct computation must decide).
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2 = -1);
 
+// The same D for a candidate known only by the cells the computation
+// reads: code(context, row, otu) of its rows bran1 and bran2.
+struct CellReader {
+  const void* context = nullptr;
+  int (*code)(const void* context, int row, int otu) = nullptr;
+};
+double delta_S(const SubtreeAverages& a, const CellReader& cells, int bran1, int bran2 = -1);
+
 }  // namespace fen

@@ -1,6 +1,6 @@
 // The whole distance-matrix path (NJ tree, reports, searches at distance 2
-// and 4, saved topologies, catalogue) on 1, 2, 3 and all threads: every
-// file the same, byte for byte.
+// and 4, saved topologies, catalogue) on 1, 2, 3 and all threads, and with
+// every pass made step by step: every file the same, byte for byte.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/job_flow.h"
+#include "analysis/search/neighbourhood_walk.h"
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "tests/analysis/search_support.h"
@@ -59,12 +60,14 @@ std::string without_times(const std::string& table) {
 
 // One run of the program in a process of its own (the pickers keep their
 // place from one run to the next), as a user starts it.
-std::map<std::string, std::string> run_on(int threads, const std::string& matrix) {
+std::map<std::string, std::string> run_on(int threads, const std::string& matrix,
+                                          bool step_by_step = false) {
   searchtest::Folder dir;
   dir.write("planar.DIS", matrix);
   const pid_t child = fork();
   if (child == 0) {
     plat::set_thread_count(threads);
+    fen::walk_testing.off = step_by_step;
     if (!plat::init_script("D Enter Down Enter Enter") || !plat::change_dir(dir.path())) _exit(9);
     _exit(fen::fenlak());
   }
@@ -88,8 +91,9 @@ TEST(SpeedThreadsSearch, SameFilesOnAnyNumberOfThreads) {
     for (const auto& [name, bytes] : one) reports += name.size() > 4 && name.ends_with(".tre");
     EXPECT_GE(reports, n > 9 ? 3 : 1) << n;  // the search moved
     EXPECT_TRUE(one.count("planar.ME")) << n;
-    for (int threads : {2, 3, all}) {
-      const auto many = run_on(threads, matrix);
+    for (int threads : {0, 2, 3, all}) {
+      // 0: one thread, every pass step by step.
+      const auto many = threads ? run_on(threads, matrix) : run_on(1, matrix, true);
       ASSERT_EQ(many.size(), one.size()) << n << " OTUs, " << threads << " threads";
       for (const auto& [name, bytes] : one) {
         const auto it = many.find(name);
