@@ -100,13 +100,38 @@ void add_row(float* li, const float* v, int from, int n) {
   for (; j < n; ++j) li[j] += v[j];
 }
 
+// Each branch's largest group and the OTUs outside it, in order.
+struct BranchGroups {
+  BranchCoefficients bc;
+  int big = 0;
+  std::vector<int> others;
+};
+
+BranchGroups groups_of_branch(int b) {
+  const int n = number_of_OTU;
+  const std::vector<int8_t>& row = branch[b];
+  BranchGroups g;
+  g.bc = coefficients_of(b);
+  int count[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) ++count[code_index(row[i])];
+  g.big = static_cast<int>(std::max_element(count, count + 5) - count);
+  for (int i = 0; i < n; ++i)
+    if (code_index(row[i]) != g.big) g.others.push_back(i);
+  return g;
+}
+
 // Upper triangle of l_y := S coefficients of the tree in branch. Rows of
 // l_y go to different threads; each pair still adds its branches' terms in
-// branch order, as calculate_l branch after branch does, zeros included.
+// branch order, as calculate_l branch after branch does. A zero term leaves
+// the float sum (never -0) as it is, so the pairs inside a branch's largest
+// group, most pairs of most branches, are passed over: a row in that group
+// adds only the columns of the others.
 void sum_every_row() {
   const int n = number_of_OTU, E = 2 * n - 3;
-  std::vector<BranchCoefficients> tables(static_cast<std::size_t>(E));
-  for (int b = 0; b < E; ++b) tables[static_cast<std::size_t>(b)] = coefficients_of(b);
+  std::vector<BranchGroups> groups(static_cast<std::size_t>(E));
+  plat::parallel_for(E, 16, [&](int lo, int hi, int) {
+    for (int b = lo; b < hi; ++b) groups[static_cast<std::size_t>(b)] = groups_of_branch(b);
+  });
   ComputeBranches = 0;
   plat::parallel_for(n, 32, [&](int lo, int hi, int) {
     for (int i = lo; i < hi; ++i) std::fill(l_y[i].begin() + i + 1, l_y[i].begin() + n, 0.0f);
@@ -114,17 +139,27 @@ void sum_every_row() {
     std::vector<float> by_code(5 * static_cast<std::size_t>(n));
     for (int b = 0; b < E; ++b) {
       const std::vector<int8_t>& row = branch[b];
-      const BranchCoefficients& bc = tables[static_cast<std::size_t>(b)];
+      const BranchGroups& g = groups[static_cast<std::size_t>(b)];
       bool used[5] = {false, false, false, false, false};
       for (int i = lo; i < hi; ++i) used[code_index(row[i])] = true;
+      used[g.big] = false;
       for (int c = 0; c < 5; ++c) {
         if (!used[c]) continue;
         float* v = by_code.data() + static_cast<std::size_t>(c) * n;
-        for (int j = lo + 1; j < n; ++j) v[j] = bc.table[c][code_index(row[j])];
+        for (int j = lo + 1; j < n; ++j) v[j] = g.bc.table[c][code_index(row[j])];
       }
-      for (int i = lo; i < hi; ++i)
-        add_row(l_y[i].data(), by_code.data() + static_cast<std::size_t>(code_index(row[i])) * n,
-                i + 1, n);
+      const float* big_row = g.bc.table[g.big];
+      auto from = std::upper_bound(g.others.begin(), g.others.end(), lo);
+      for (int i = lo; i < hi; ++i) {
+        const int c = code_index(row[i]);
+        if (c != g.big) {
+          add_row(l_y[i].data(), by_code.data() + static_cast<std::size_t>(c) * n, i + 1, n);
+          continue;
+        }
+        while (from != g.others.end() && *from <= i) ++from;
+        float* li = l_y[i].data();
+        for (auto k = from; k != g.others.end(); ++k) li[*k] += big_row[code_index(row[*k])];
+      }
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -247,6 +248,45 @@ int32_t first_serial_after_reports() {
   return 0;
 }
 
+namespace {
+
+// The interior rows by a hash of their split while fix_with_whom runs, so
+// that each lookup reads the rows of that split only (in a tree, one) and
+// not every row: the first row in order with the split is the one the scan
+// finds. Empty: every row is scanned.
+std::unordered_multimap<uint64_t, int> rows_by_split;
+std::vector<uint64_t> split_label;
+
+uint64_t mixed(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// XOR of the labels of one side, the same for both sides' marks.
+template <class InSide>
+uint64_t split_hash(int n, InSide in_side) {
+  uint64_t h = 0;
+  const bool flip = in_side(0);
+  for (int i = 0; i < n; ++i)
+    if (in_side(i) != flip) h ^= split_label[static_cast<std::size_t>(i)];
+  return h;
+}
+
+void index_rows_by_split() {
+  const int n = number_of_OTU;
+  split_label.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    split_label[static_cast<std::size_t>(i)] = mixed(0x9E3779B97F4A7C15ull * (i + 1));
+  rows_by_split.clear();
+  for (int r = n; r <= 2 * n - 4; ++r) {
+    const std::vector<int8_t>& row = branch[r];
+    rows_by_split.emplace(split_hash(n, [&row](int i) { return row[i] == 1 || row[i] == 2; }), r);
+  }
+}
+
+}  // namespace
+
 int find_matching(int& side) {
   const int n = number_of_OTU;
   int ones = 0, one = -1;
@@ -259,7 +299,26 @@ int find_matching(int& side) {
     side = -1;
     return one;
   }
-  if (ones > 1 && ones < n) {
+  if (ones > 1 && ones < n && !rows_by_split.empty()) {
+    const auto range =
+        rows_by_split.equal_range(split_hash(n, [](int i) { return part1[i] != 0; }));
+    int first = -1;
+    for (auto it = range.first; it != range.second; ++it)
+      if (first < 0 || it->second < first) {
+        const std::vector<int8_t>& row = branch[it->second];
+        bool same = true, opposite = true;
+        for (int j = 0; j < n && (same || opposite); ++j) {
+          const int8_t in = row[j] == 1 || row[j] == 2 ? 1 : 0;
+          if (part1[j] != in) same = false;
+          if (part1[j] != 1 - in) opposite = false;
+        }
+        if (same || opposite) {
+          first = it->second;
+          side = same ? 0 : 1;
+        }
+      }
+    if (first >= 0) return first;
+  } else if (ones > 1 && ones < n) {
     for (int r = n; r <= 2 * n - 4; ++r) {
       const std::vector<int8_t>& row = branch[r];
       bool same = true, opposite = true;
@@ -305,7 +364,9 @@ int fix_with_whom() {
   linked.assign(2 * n - 3, 0);
   with_whom[2 * n - 4] = static_cast<int16_t>(2 * n - 3);
   linked[2 * n - 4] = 1;
+  index_rows_by_split();
   int ok = find_whom(0, 2 * n - 3) && find_whom(1, 2 * n - 4);
+  rows_by_split.clear();
   if (ok)
     for (uint8_t l : linked)
       if (!l) ok = 0;

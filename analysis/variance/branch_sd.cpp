@@ -54,7 +54,7 @@ void only_length() {
 // Le[b] for every branch, branches on all threads: each one the products
 // and single-precision sum, in pair order, of calculate_l and only_length.
 // Four branches share one pass over d, each with its own sum.
-void lengths_of_every_branch(int branches) {
+void lengths_four_at_a_time(int branches) {
   const int n = number_of_OTU;
   constexpr int kTogether = 4;
   plat::parallel_for(branches, kTogether, [&](int lo, int hi, int) {
@@ -94,6 +94,64 @@ void lengths_of_every_branch(int branches) {
     }
     const float sums[kTogether] = {s0, s1, s2, s3};
     for (int k = 0; k < count; ++k) Le[lo + k] = sums[k];
+  });
+}
+
+bool every_distance_finite() {
+  const int n = number_of_OTU;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (!std::isfinite(d[i][j])) return false;
+  return true;
+}
+
+// The length of branch b with only the pairs of nonzero coefficient: a
+// product 0 * d is a zero and the float sum, which is never -0, stays as it
+// is, so the sum in pair order is the same float. Pairs inside the
+// branch's largest group, most of all pairs for most branches, are skipped
+// by going through the other groups' OTUs only.
+float length_of_branch(int b, std::vector<int>& others) {
+  const int n = number_of_OTU;
+  const std::vector<int8_t>& row = branch[b];
+  const BranchCoefficients bc = row_coefficients(row, n, b < n);
+  int count[5] = {0, 0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) ++count[row[i] >= 1 && row[i] <= 4 ? row[i] : 0];
+  const int big = static_cast<int>(std::max_element(count, count + 5) - count);
+  others.clear();
+  for (int i = 0; i < n; ++i)
+    if (row[i] != big) others.push_back(i);
+  auto code = [&row](int j) { return row[j] >= 1 && row[j] <= 4 ? row[j] : 0; };
+  float s = 0.0f;
+  std::size_t from = 0;  // first of `others` above i
+  for (int i = 0; i < n; ++i) {
+    while (from < others.size() && others[from] <= i) ++from;
+    const float* t = bc.table[code(i)];
+    const float* di = d[i].data();
+    if (code(i) == big) {
+      for (std::size_t k = from; k < others.size(); ++k) {
+        const int j = others[k];
+        const float c = t[code(j)];
+        if (c != 0.0f) s += c * di[j];
+      }
+    } else {
+      for (int j = i + 1; j < n; ++j) {
+        const float c = t[code(j)];
+        if (c != 0.0f) s += c * di[j];
+      }
+    }
+  }
+  return s;
+}
+
+void lengths_of_every_branch(int branches) {
+  // 0 * inf would be NaN: then every product counts.
+  if (!every_distance_finite()) {
+    lengths_four_at_a_time(branches);
+    return;
+  }
+  plat::parallel_for(branches, 4, [](int lo, int hi, int) {
+    std::vector<int> others;
+    for (int b = lo; b < hi; ++b) Le[b] = length_of_branch(b, others);
   });
 }
 
