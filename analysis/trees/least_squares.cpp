@@ -128,10 +128,9 @@ BranchGroups groups_of_branch(int b) {
 // adds only the columns of the others.
 void sum_every_row() {
   const int n = number_of_OTU, E = 2 * n - 3;
+  // On this thread: memory that runs out must do so where the prompt can be shown.
   std::vector<BranchGroups> groups(static_cast<std::size_t>(E));
-  plat::parallel_for(E, 16, [&](int lo, int hi, int) {
-    for (int b = lo; b < hi; ++b) groups[static_cast<std::size_t>(b)] = groups_of_branch(b);
-  });
+  for (int b = 0; b < E; ++b) groups[static_cast<std::size_t>(b)] = groups_of_branch(b);
   ComputeBranches = 0;
   plat::parallel_for(n, 32, [&](int lo, int hi, int) {
     for (int i = lo; i < hi; ++i) std::fill(l_y[i].begin() + i + 1, l_y[i].begin() + n, 0.0f);

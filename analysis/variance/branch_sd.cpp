@@ -149,9 +149,13 @@ void lengths_of_every_branch(int branches) {
     lengths_four_at_a_time(branches);
     return;
   }
-  plat::parallel_for(branches, 4, [](int lo, int hi, int) {
-    std::vector<int> others;
-    for (int b = lo; b < hi; ++b) Le[b] = length_of_branch(b, others);
+  // Scratch taken on this thread: memory that runs out must do so where the
+  // prompt can be shown.
+  std::vector<std::vector<int>> others(static_cast<std::size_t>(plat::thread_count()));
+  for (std::vector<int>& o : others) o.reserve(static_cast<std::size_t>(number_of_OTU));
+  plat::parallel_for(branches, 4, [&others](int lo, int hi, int slot) {
+    for (int b = lo; b < hi; ++b)
+      Le[b] = length_of_branch(b, others[static_cast<std::size_t>(slot)]);
   });
 }
 
