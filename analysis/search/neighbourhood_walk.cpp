@@ -74,13 +74,15 @@ bool reread_around(PassWalk& w, int r) {
 struct PairPlan {
   int bran1 = 0, bran2 = 0;
   bool adjacent = false;
+  bool apart = false;                  // D is the sum of the two interchanges' D
   SlotCodes codes1 = {}, codes2 = {};  // the rows' labels when the pair comes
 };
 
 struct PairScreen {
-  int first_open = -1;  // the first candidate the quick D leaves open, -1 none
-  int count = 0;        // candidates of the pair
-  double last_D = 0;    // the quick D of the last one
+  int first_open = -1;     // the first candidate the quick D leaves open, -1 none
+  int count = 0;           // candidates of the pair
+  bool last_known = true;  // else last_D is to be worked out when read
+  double last_D = 0;       // the quick D of the last one
 };
 
 // The labels after a pair whose trees were all made and undone.
@@ -102,6 +104,16 @@ void screen_pair(const PassLabels& p, const PairPlan& plan, double margin, PairS
   v.codes[1] = plan.codes2;
   out = PairScreen{};
   out.count = plan.adjacent ? 10 : 4;
+  if (plan.apart) {
+    // Each D is a float sum of one of each row's two interchange D, and the
+    // sum of the smaller ones is below all four (rounding keeps the order).
+    const double lowest =
+        better_interchange(*p.tree, plan.bran1) + better_interchange(*p.tree, plan.bran2);
+    if (clearly_worse(lowest, margin)) {
+      out.last_known = false;
+      return;
+    }
+  }
   for (int t = 0; t < out.count; ++t) {
     if (plan.adjacent) {
       v.table = kTables[t];
@@ -136,11 +148,28 @@ void show_waiting_lines() {
   flush_progress();
 }
 
+// D of the last tree of the last pair counted, when it is still waiting:
+// the pair's last interchanges, codes 1 and 4 then 1 and 3.
+void settle_D(PassWalk& w) {
+  if (!w.D_waiting) return;
+  View v;
+  v.p = &w.labels;
+  v.row[0] = w.last_rows[0];
+  v.row[1] = w.last_rows[1];
+  v.codes[0] = w.last_codes[0];
+  v.codes[1] = w.last_codes[1];
+  v.swap[0] = kSwaps[3][0];
+  v.swap[1] = kSwaps[3][1];
+  D = static_cast<float>(quick_D(v));
+  w.D_waiting = false;
+}
+
 // A pair whose quick D left a candidate open: made step by step on the rows
 // written out. 0 done (labels read back; `same` false when they are not
 // what the plan expected), else the pair's result or -1 when the walk is
 // off.
 int pair_step_by_step(PassWalk& w, const PairPlan& plan, bool& same) {
+  settle_D(w);
   show_waiting_lines();
   write_dirty_rows(w.labels, branch);
   std::vector<SlotCodes> expected = w.labels.code;
@@ -163,6 +192,13 @@ void count_pair(PassWalk& w, const PairPlan& plan, const PairScreen& sc) {
   Total_done += sc.count;
   note_progress();
   count_screened_trees(sc.count, sc.last_D);
+  w.D_waiting = !sc.last_known;
+  if (w.D_waiting) {
+    w.last_rows[0] = plan.bran1;
+    w.last_rows[1] = plan.bran2;
+    w.last_codes[0] = plan.codes1;
+    w.last_codes[1] = plan.codes2;
+  }
   if (plan.adjacent) {
     cases = C0;
     five.clear();
@@ -189,6 +225,7 @@ bool start_walk(PassWalk& w, int dt) {
 
 int walk_ends(PassWalk& w, int status) {
   if (!w.on) return status;
+  settle_D(w);
   write_dirty_rows(w.labels, branch);
   show_waiting_lines();
   w.on = false;
@@ -232,6 +269,7 @@ int walk_pairs(PassWalk& w, int& i, int& j) {
       plan.bran1 = n + pi;
       plan.bran2 = n + pj;
       plan.adjacent = branches_meet(ME_averages, plan.bran1, plan.bran2) != 0;
+      plan.apart = !plan.adjacent && branches_apart(ME_averages, plan.bran1, plan.bran2) != 0;
       plan.codes1 = ahead[plan.bran1];
       plan.codes2 = ahead[plan.bran2];
       after_pair(ahead, w.labels, plan);

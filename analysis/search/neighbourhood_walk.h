@@ -14,6 +14,11 @@ struct PassWalk {
   PassLabels labels;
   double margin = 0;  // screening_margin() of the pass
   bool on = false;    // false: the step-by-step pass goes on
+  // The last pair counted was apart and its last D not worked out yet: the
+  // codes of its rows then, for D when something reads it.
+  bool D_waiting = false;
+  int last_rows[2] = {0, 0};
+  SlotCodes last_codes[2] = {};
 };
 
 // For tests: every pass step by step (`off`), or more candidates left open

@@ -1,5 +1,6 @@
 #include "analysis/search/subtree_averages.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -550,6 +551,23 @@ double delta_of(const SubtreeAverages& a, const Cells& candidate, int bran1, int
 }
 
 }  // namespace
+
+int branches_apart(const SubtreeAverages& a, int bran1, int bran2) {
+  if (!branches_meet(a, bran1, bran2) && bran1 != bran2) {
+    const int ends1[2] = {bran1, a.parent[bran1]}, ends2[2] = {bran2, a.parent[bran2]};
+    for (int u : ends1)
+      for (int v : ends2)
+        if ((u < a.edges && a.parent[u] == v) || (v < a.edges && a.parent[v] == u)) return 0;
+    return 1;
+  }
+  return 0;
+}
+
+double better_interchange(const SubtreeAverages& a, int e) {
+  const double x = a.swap_delta[0][e], y = a.swap_delta[1][e];
+  if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+  return std::min(x, y);
+}
 
 double delta_S(const SubtreeAverages& a, const ChMatrix& candidate, int bran1, int bran2) {
   if (static_cast<int>(candidate.size()) < a.edges) return std::numeric_limits<double>::quiet_NaN();

@@ -52,6 +52,14 @@ double S_of_tree(const SubtreeAverages& a);
 // 1 when the two branches of the ME tree share a node (constant time).
 int branches_meet(const SubtreeAverages& a, int bran1, int bran2);
 
+// 1 when no branch of the ME tree joins the two branches (nor do they meet):
+// then the distance-4 D of the pair is the sum of the two interchanges' D.
+int branches_apart(const SubtreeAverages& a, int bran1, int bran2);
+
+// The smaller of the quick D of the two interchanges of interior branch e;
+// NaN when either is unknown.
+double better_interchange(const SubtreeAverages& a, int e);
+
 // D = S(candidate) - S(ME) for the tree now in `candidate`, made from the
 // ME tree by changing the interior rows bran1 and, for distance 4, bran2
 // (-1 for distance 2) and repairing their neighbours, as the rearrangements
