@@ -148,7 +148,7 @@ BENCHMARK(BM_Job4_FromTheFile)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond
 BENCHMARK(BM_Job4_FromTheSites)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_SiteWeights)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EveryBranchAtOnce)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OneBranchAlone)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneBranchAlone)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
