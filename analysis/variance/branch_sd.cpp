@@ -164,7 +164,7 @@ float standard_error(double var, bool unknown) {
 }
 
 // Below this many pair-sites the sums end too soon to be worth a status line.
-int64_t show_site_sums_from = 200000000;
+int64_t site_sums_shown_from = 200000000;
 
 // The share of sites done on the status line (large sets) and the command
 // line's progress; true when the user stops.
@@ -184,7 +184,7 @@ bool site_sums_tick(int64_t done, int64_t total, bool shown) {
 int branch_variances_from_sites(const SiteWeights& sw, int branches, std::vector<double>& var,
                                 std::vector<char>& unknown) {
   const int64_t pairs = static_cast<int64_t>(sw.n) * (sw.n - 1) / 2;
-  const bool shown = pairs * sw.sites >= show_site_sums_from;
+  const bool shown = pairs * sw.sites >= site_sums_shown_from;
   const SiteTick tick = [shown](int64_t done, int64_t total) {
     return site_sums_tick(done, total, shown);
   };
@@ -229,6 +229,12 @@ int full_errors_from_sites(int branches) {
 }
 
 }  // namespace
+
+int64_t show_site_sums_from(int64_t pair_sites) {
+  const int64_t before = site_sums_shown_from;
+  site_sums_shown_from = pair_sites;
+  return before;
+}
 
 long long poll_reports_from(long long terms) {
   const long long before = poll_from_terms;

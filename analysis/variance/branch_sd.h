@@ -1,6 +1,8 @@
 // Branch lengths and their standard errors for a tree report.
 #pragma once
 
+#include <cstdint>
+
 namespace fen {
 
 // length := sum of l_y[i][j]*d[i][j] over i < j; sd_length its standard
@@ -20,6 +22,11 @@ int l_and_sdl_from_file();
 // Reports of at least `terms` covariance terms poll Esc between branches.
 // Returns the threshold it replaces.
 long long poll_reports_from(long long terms);
+
+// Standard errors summed from the sites show their share done on the
+// status line from `pair_sites` (pairs times stored sites) on. Returns the
+// threshold it replaces.
+int64_t show_site_sums_from(int64_t pair_sites);
 
 // Le, Sd for all branches with covariances computed on demand (VarType 3).
 // Sd[b] is 0 where the branch puts weight on a saturated pair. Returns 1,

@@ -28,7 +28,9 @@ bool for_site_blocks(
       if (slot == 0 && tick && tick(now, sites)) stop.store(true, std::memory_order_relaxed);
     }
   });
-  return !stop.load();
+  if (stop.load()) return false;
+  // The workers may have run the last blocks: the end is told here.
+  return !(tick && tick(sites, sites));
 }
 
 }  // namespace fen

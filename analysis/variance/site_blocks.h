@@ -13,8 +13,8 @@ namespace fen {
 int site_blocks(int32_t sites);
 
 // job(block, first site, end site, slot) for every block. `tick(sites
-// done, sites)` runs on the calling thread between its blocks (and once
-// before any); true stops the rest. False when stopped.
+// done, sites)` runs on the calling thread between its blocks, once before
+// any and once after all; true stops the rest. False when stopped.
 bool for_site_blocks(int32_t sites, const SiteTick& tick,
                      const std::function<void(int block, int32_t from, int32_t to, int slot)>& job);
 

@@ -99,7 +99,8 @@ void find_minorities(SiteWeights& sw) {
 
 // y(s) of one site from the pair weights of each kind as full n x n rows
 // (wk[k - 1]) and their row sums: the pairs of a differing OTU with the
-// common state are its row sum less its row over the differing OTUs.
+// common state are its row sum less its row over the differing OTUs, so
+// only pairs of two differing OTUs are visited, each once.
 double site_sum(const SiteWeights& sw, int32_t s, const std::vector<const double*>& wk,
                 const std::vector<const double*>& rows) {
   const int n = sw.n, K = sw.states;
@@ -108,19 +109,33 @@ double site_sum(const SiteWeights& sw, int32_t s, const std::vector<const double
   const int count = static_cast<int>(sw.minor_from[static_cast<size_t>(s) + 1] - sw.minor_from[s]);
   const uint8_t common = sw.common[s];
   double y = 0.0;
+  if (sw.kinds == 1) {
+    // One kind: a pair of the same state is taken off twice, one of two
+    // states once (its own difference is added back).
+    const double* w = wk[0];
+    for (int p = 0; p < count; ++p) {
+      const int i = m[p];
+      const double* wi = w + static_cast<size_t>(i) * n;
+      y += rows[0][i];
+      for (int q = p + 1; q < count; ++q) {
+        const int j = m[q];
+        y -= col[i] == col[j] ? 2.0 * wi[j] : wi[j];
+      }
+    }
+    return y;
+  }
   for (int p = 0; p < count; ++p) {
     const int i = m[p];
     const uint8_t* kinds = sw.kind.data() + static_cast<size_t>(col[i]) * K;
-    const int k = kinds[common];
-    const double* wi = wk[k - 1] + static_cast<size_t>(i) * n;
-    double own = rows[k - 1][i];
-    for (int q = 0; q < count; ++q) own -= wi[m[q]];
+    const int ki = kinds[common];
+    y += rows[ki - 1][i];
     for (int q = p + 1; q < count; ++q) {
       const int j = m[q];
-      const int kj = kinds[col[j]];
-      if (kj != 0) own += wk[kj - 1][static_cast<size_t>(i) * n + j];
+      const int kj = sw.kind[static_cast<size_t>(col[j]) * K + common];
+      y -= wk[ki - 1][static_cast<size_t>(i) * n + j] + wk[kj - 1][static_cast<size_t>(j) * n + i];
+      const int kij = kinds[col[j]];
+      if (kij != 0) y += wk[kij - 1][static_cast<size_t>(i) * n + j];
     }
-    y += own;
   }
   return y;
 }

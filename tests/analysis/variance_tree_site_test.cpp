@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/progress.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
@@ -332,6 +333,52 @@ TEST_F(TreeSiteVariance, FullFormFromTheSitesWhenTheFileDoesNotFit) {
   EXPECT_EQ(fen::l_y[0][1], fen::coeff(0, 1, branches - 1));
   fen::reset_analysis_state();
   EXPECT_EQ(fen::held_site_weights(), nullptr);
+}
+
+// The report's sums from the sites tell the command line how many sites are
+// done, up to all of them, and, on a large set, the status line shows the
+// share done until it is blanked at the end.
+struct Seen {
+  int64_t done = -1, total = -1;
+  bool line = false;
+};
+Seen seen;
+
+void watch(fen::Step step, int64_t done, int64_t total) {
+  if (step != fen::Step::StandardErrors) return;
+  seen.done = done;
+  seen.total = total;
+  std::string row;
+  for (int c = 11; c < 40; ++c) row += plat::cell(c, 16).ch;
+  if (row.find("Standard errors:") != std::string::npos) seen.line = true;
+}
+
+TEST_F(TreeSiteVariance, ReportShowsTheSitesDone) {
+  const int n = 10;
+  vartest::load(vartest::evolved(n, 800, 31u, 0.1));
+  use(kCorrections[2]);
+  std::mt19937 rng(4u);
+  random_branch(n, rng);
+  const int branches = 2 * n - 3;
+  for (const bool large : {false, true}) {
+    const int64_t before = fen::show_site_sums_from(large ? 0 : int64_t{1} << 40);
+    seen = Seen{};
+    fen::set_progress_sink(watch);
+    fen::VarType = 3;
+    fen::Le = fen::f_vector(branches);
+    fen::Sd = fen::f_vector(branches);
+    ASSERT_TRUE(plat::init_script(""));
+    const int got = fen::l_and_sdl_for_large_tree();
+    fen::set_progress_sink(nullptr);
+    fen::show_site_sums_from(before);
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(seen.total, fen::number_of_polysites);
+    EXPECT_EQ(seen.done, seen.total);
+    EXPECT_EQ(seen.line, large);
+    std::string row;
+    for (int c = 11; c < 40; ++c) row += plat::cell(c, 16).ch;
+    EXPECT_EQ(row.find("Standard errors:"), std::string::npos) << row;
+  }
 }
 
 }  // namespace
