@@ -65,7 +65,7 @@ void fix_interior(Search& s, int master, int clus) {
   if (g < 0) return;
   const std::vector<int8_t>& m = row(s, master);
   std::vector<int8_t>& r = row(s, g);
-  const int8_t to_sister_of = static_cast<int8_t>(sister(clus));
+  const int8_t sister_code = static_cast<int8_t>(sister(clus));
   const int8_t other_low = clus <= 2 ? 3 : 1;
   const int8_t other_high = static_cast<int8_t>(other_low + 1);
   int first = 0;
@@ -73,7 +73,7 @@ void fix_interior(Search& s, int master, int clus) {
   const bool on_side0 = first < n && r[first] <= 2;
   const int8_t to_m = on_side0 ? 3 : 1, to_other = on_side0 ? 4 : 2;
   for (int i = 0; i < n; ++i) {
-    if (m[i] == to_sister_of)
+    if (m[i] == sister_code)
       r[i] = to_m;
     else if (m[i] == other_low || m[i] == other_high)
       r[i] = to_other;
