@@ -1,5 +1,6 @@
 #include "uikit/input.h"
 
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
 
@@ -96,16 +97,7 @@ int16_t read_int(std::FILE* fil) {
 }
 
 void filnam(std::string& name, std::string_view typ) {
-  // Only the file-name part has an extension: a dot in a directory name
-  // (run.2024/) must not cut the path, and a.b.set must not become a.tre.
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot >= start)
-    name.erase(dot + 1);
-  else
-    name.push_back('.');
-  name.append(typ);
+  name = plat::replace_extension(name, typ);
 }
 
 }  // namespace kit

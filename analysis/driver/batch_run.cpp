@@ -17,6 +17,7 @@
 #include "analysis/driver/progress.h"
 #include "analysis/search/bootstrap_support.h"
 #include "analysis/trees/report_summary.h"
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "uikit/answers.h"
@@ -54,10 +55,7 @@ void complain(const std::string& what) {
 }
 
 std::string lower_extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string e = path.substr(dot + 1);
+  std::string e = plat::extension_of(path);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return e;
 }

@@ -20,6 +20,7 @@
 #include "analysis/search/given_tree_job.h"
 #include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/tree_report.h"
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "uikit/file_list.h"
 #include "uikit/input.h"
@@ -55,13 +56,6 @@ std::string calendar(int32_t t) {
   std::string text = c ? c : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-std::string extension_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return path.substr(dot + 1);
 }
 
 void clear_to_black() {
@@ -333,7 +327,7 @@ int select_file1(const char* wildcard) {
   claim_folders();
   // The catalogue leaves its class numbers in Imechko's extension; the
   // options window and the matrix reader put this one back.
-  data_extension = extension_of(Imechko);
+  data_extension = plat::extension_of(Imechko);
   if (OnlyMatrix != 1) {
     // The old site file goes first: whatever is there afterwards is invert's.
     std::string pos = Imechko;

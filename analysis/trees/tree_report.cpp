@@ -19,6 +19,7 @@
 #include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
 #include "newick/newick_writer.h"
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "uikit/input.h"
 #include "uikit/screen_frame.h"
@@ -56,20 +57,10 @@ void appendf(std::string& out, const char* fmt, ...) {
   out += big;
 }
 
-// Where the data file's name starts, and the directory in front of it.
-std::size_t name_start(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 // The data file's path without its extension: every report name begins
 // with the whole base name, so CYTB12 and CYTB13 never share reports.
 std::string report_stem() {
-  std::string path = Imechko;
-  const std::size_t start = name_start(path);
-  std::size_t dot = path.find_last_of('.');
-  if (dot != std::string::npos && dot >= start) path.resize(dot);
-  return path;
+  return plat::without_extension(Imechko);
 }
 
 bool same_ignoring_case(const std::string& a, std::size_t from, const std::string& b) {
@@ -453,7 +444,7 @@ namespace {
 // The files of the data set in Imechko that a new analysis starts anew.
 std::vector<std::string> report_files() {
   const std::string stem = report_stem();
-  const std::size_t start = name_start(stem);
+  const std::size_t start = plat::name_start(stem);
   const std::string dir = start == 0 ? plat::current_dir() : stem.substr(0, start - 1);
   const std::string base = stem.substr(start);
   const std::string prefix = dir.empty() || dir == "/" ? "/" : dir + "/";

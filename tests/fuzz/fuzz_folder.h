@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace fuzztest {
 
 // In memory where there is such a folder: thousands of small files a second.
@@ -17,16 +19,9 @@ inline std::string private_folder() {
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                          ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-  std::string tmpl = (base / "vx-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  static std::string made;
-  made = tmpl;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(made, ec);
-  });
-  return tmpl;
+                                         : std::filesystem::path();
+  static const vxtest::TempFolder folder("vx-fuzz", base);
+  return folder.str();
 }
 
 inline void put_file(const std::string& path, const uint8_t* data, size_t size) {

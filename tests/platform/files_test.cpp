@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,6 +44,35 @@ const WildCase kWild[] = {
     {"fenlak.tmp", "FENLAK.TMP", true},
     {"*.001", "prim.002", false},
 };
+
+// The extension is what follows the last '.' of the file-name part.
+TEST(PathNames, ExtensionOfTheFileNamePart) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* without;
+    const char* pos;  // with "POS" in its place
+  };
+  const Case cases[] = {
+      {"PRIMATES.SET", "SET", "PRIMATES", "PRIMATES.POS"},
+      {"PRIMATES", "", "PRIMATES", "PRIMATES.POS"},
+      {"a.b.c", "c", "a.b", "a.b.POS"},
+      {"run.2024/primates", "", "run.2024/primates", "run.2024/primates.POS"},
+      {"run.2024/primates.aligned.set", "set", "run.2024/primates.aligned",
+       "run.2024/primates.aligned.POS"},
+      {"/x/y.z/", "", "/x/y.z/", "/x/y.z/.POS"},
+      {"name.", "", "name", "name.POS"},
+      {".hidden", "hidden", "", ".POS"},
+      {"", "", "", ".POS"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extension_of(c.path), c.extension) << c.path;
+    EXPECT_EQ(without_extension(c.path), c.without) << c.path;
+    EXPECT_EQ(replace_extension(c.path, "POS"), c.pos) << c.path;
+  }
+  EXPECT_EQ(name_start("run.2024/primates.set"), 9u);
+  EXPECT_EQ(name_start("primates.set"), 0u);
+}
 
 TEST(Wildcard, DosMeaningIgnoringCase) {
   for (const auto& c : kWild)

@@ -12,34 +12,17 @@
 #include <vector>
 
 #include "praxol/phylogram.h"
+#include "tests/support/temp_folder.h"
 
 namespace praxol_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vxtest::read_file;
+using vxtest::write_file;
 
-inline void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "praxol-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path operator/(const std::string& s) const { return path / s; }
+struct TempDir : vxtest::TempFolder {
+  TempDir() : vxtest::TempFolder("praxol") {}
 };
 
 inline std::string utf8(const std::string& cp437) {

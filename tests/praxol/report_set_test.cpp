@@ -9,17 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace praxol {
 namespace {
 
 const std::string kSet = std::string(VX_FIXTURES) + "/praxol/set";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vxtest::read_file;
 
 TEST(ReportSet, StemIsTheNameBeforeTheSerial) {
   struct Case {
@@ -91,8 +88,8 @@ TEST(ReportSet, TableOfAFolderOfReports) {
 // Data sets whose names share their first letters are tables of their own.
 TEST(ReportSet, DataSetsSharingTheirFirstLettersStayApart) {
   namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "report_set_XXXXXX").string();
-  const fs::path dir = mkdtemp(tmpl.data());
+  const vxtest::TempFolder tmp("report-set");
+  const fs::path& dir = tmp.path;
   const std::string report = read_file(kSet + "/PRIM0000.tre");
   for (const char* f : {"CYTB120000.tre", "CYTB120001.tre", "CYTB130000.tre", "CYTB0000.tre"})
     std::ofstream(dir / f, std::ios::binary) << report;
@@ -102,7 +99,6 @@ TEST(ReportSet, DataSetsSharingTheirFirstLettersStayApart) {
   EXPECT_EQ(set.rows[0].file, "CYTB120000.tre");
   EXPECT_EQ(set.rows[1].file, "CYTB120001.tre");
   EXPECT_EQ(load_report_set((dir / "CYTB0000.tre").string()).rows.size(), 1u);
-  fs::remove_all(dir);
 }
 
 TEST(ReportSet, CorrectionShortNames) {

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vxtest {
 
@@ -29,6 +32,28 @@ inline void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+namespace detail {
+
+// The folders this process made and has not removed. A test that ends its
+// process by exit() (a death test's child) runs no destructors of the
+// stack, but this one's; a forked child leaves its parent's folders alone.
+struct MadeFolders {
+  std::mutex lock;
+  std::vector<std::pair<pid_t, fs::path>> made;
+  ~MadeFolders() {
+    std::error_code ec;
+    for (const auto& [pid, path] : made)
+      if (pid == getpid()) fs::remove_all(path, ec);
+  }
+};
+
+inline MadeFolders& made_folders() {
+  static MadeFolders folders;
+  return folders;
+}
+
+}  // namespace detail
+
 struct TempFolder {
   fs::path path;
 
@@ -40,10 +65,20 @@ struct TempFolder {
     // Without its folder no test can mean anything: stop at once.
     if (!mkdtemp(tmpl.data())) std::abort();
     path = tmpl;
+    auto& f = detail::made_folders();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.made.emplace_back(getpid(), path);
   }
   ~TempFolder() {
     std::error_code ec;
     fs::remove_all(path, ec);
+    auto& f = detail::made_folders();
+    std::lock_guard<std::mutex> hold(f.lock);
+    for (auto it = f.made.begin(); it != f.made.end(); ++it)
+      if (it->second == path) {
+        f.made.erase(it);
+        break;
+      }
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

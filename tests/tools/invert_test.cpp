@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/path_names.h"
+#include "tests/support/temp_folder.h"
 #include "tools/invert/alignment.h"
 
 namespace fs = std::filesystem;
@@ -19,17 +21,8 @@ namespace {
 
 const std::string kFixtures = std::string(VX_FIXTURES) + "/invert/";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using vxtest::read_file;
+using vxtest::write_file;
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> out;
@@ -38,16 +31,8 @@ std::set<std::string> names_in(const fs::path& dir) {
 }
 
 // A private folder for each test, so tests can run in parallel.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "invert_test_XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct TempDir : vxtest::TempFolder {
+  TempDir() : vxtest::TempFolder("invert-test") {}
 };
 
 struct Outcome {
@@ -369,22 +354,6 @@ TEST(Invert, SiteFileIsWrittenWholeUnderAnyLegalName) {
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"X.SET", "elsewhere", "err"}));
 }
 
-TEST(Invert, ExtensionRule) {
-  struct Case {
-    const char* path;
-    const char* pos;
-  };
-  const Case cases[] = {
-      {"PRIMATES.SET", "PRIMATES.POS"},
-      {"PRIMATES", "PRIMATES.POS"},
-      {"a.b.c", "a.b.POS"},
-      {"run.2024/primates", "run.2024/primates.POS"},
-      {"run.2024/primates.aligned.set", "run.2024/primates.aligned.POS"},
-      {"/x/y.z/", "/x/y.z/.POS"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(invert::replace_extension(c.path, "POS"), c.pos);
-}
-
 TEST(Invert, TitleKeepsTheCountWithinTheLine) {
   EXPECT_EQ(invert::site_file_title("CYTB12.SET", 12), "CYTB12.SET, 12 sequences");
   std::string t = invert::site_file_title(std::string(100, 'f') + ".SET", 1234);
@@ -437,7 +406,7 @@ TEST(Examples, SequenceSetsConvert) {
     fs::copy_file(std::string(VX_SOURCE) + "/examples/" + c.file, dir.path / c.file);
     Outcome r = convert(dir.path / c.file);
     ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
-    std::string pos = invert::replace_extension((dir.path / c.file).string(), "POS");
+    std::string pos = plat::replace_extension((dir.path / c.file).string(), "POS");
     std::string b = body(read_file(pos));
     EXPECT_EQ(b.substr(0, b.find("\r\n")), c.counts) << c.file;
   }

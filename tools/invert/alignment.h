@@ -83,13 +83,6 @@ std::string site_file_text(const Alignment& a, const std::string& title);
 // "NAME, n sequences" kept within kMaxName characters.
 std::string site_file_title(const std::string& data_file_name, size_t n);
 
-// path with the extension (after the last '.' of the file-name part)
-// replaced by ext, or ext appended after a '.'.
-std::string replace_extension(const std::string& path, const std::string& ext);
-// The existing file whose name differs only in case (exact match first),
-// otherwise path itself.
-std::string find_ignoring_case(const std::string& path);
-
 // Writes text to path through a temporary file in the same folder renamed
 // into place. False (and no temporary left) on failure, with the reason.
 bool write_atomically(const std::string& path, const std::string& text, std::string& why);

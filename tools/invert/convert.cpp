@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/path_names.h"
+#include "platform/platform.h"
 #include "tools/invert/alignment.h"
 
 namespace invert {
@@ -44,7 +46,7 @@ void remove_stale(const std::string& pos, std::ostream& err) {
 }  // namespace
 
 int convert_file(const std::string& arg, std::ostream& err) {
-  const std::string input = find_ignoring_case(arg);
+  const std::string input = plat::resolve_path(arg);
   std::error_code ec;
   if (fs::is_directory(input, ec)) {
     err << "invert: " << arg << ": is a folder, not a sequence file\n";
@@ -61,7 +63,7 @@ int convert_file(const std::string& arg, std::ostream& err) {
     err << "invert: " << input << ": cannot read it\n";
     return 1;
   }
-  const std::string pos = find_ignoring_case(replace_extension(input, "POS"));
+  const std::string pos = plat::resolve_path(plat::replace_extension(input, "POS"));
   if (fs::equivalent(input, pos, ec)) {
     err << "invert: " << input << ": is a site file already; give the sequence file\n";
     return 1;
