@@ -341,7 +341,7 @@ BatchParse parse_batch_options(int argc, char** argv, BatchOptions& o, std::stri
         std::string("--correction=") + correction_option_name(o.correction) + " needs --gamma=A";
     return BatchParse::UsageError;
   }
-  if (c && c->nucleotides_only && o.data_type == 1) {
+  if (c && c->nucleotides_only && o.data_type == kProtein) {
     error = std::string("--correction=") + correction_option_name(o.correction) +
             " applies to nucleotides only, not to --type=protein";
     return BatchParse::UsageError;

@@ -257,7 +257,7 @@ int ask_answer(std::string_view question) {
   const std::string q = trimmed(question);
   if (q == "Deleting all TRE-files for this set.  OK?") return 1;
   if (q == "Is it nucleotide sequences?")
-    return o.data_type ? o.data_type == 2 : site_file_is_nucleotide();
+    return o.data_type ? o.data_type == kNucleotide : site_file_is_nucleotide();
   if (q == trimmed(CovRough)) return o.variances == 0 || o.variances == kVarRough;
   if (q == "Would you like to save the distance matrix?") return o.save_matrix;
   if (q == "Use default search strategy?")

@@ -217,19 +217,19 @@ int parse_gamma(const char* text, float& a) {
 
 int ask_saving() {
   int r = kit::Menu(&WhatSave);
-  SaveTree = r == 1 ? 1 : 2;
+  SaveTree = r == kSaveEveryTree ? kSaveEveryTree : kSaveGoodTrees;
   return r;
 }
 
 int ask_ambiguous() {
   int r = kit::Menu(&SiteExclusion);
-  ExcludeSites = r == 2 ? 2 : 1;
+  ExcludeSites = r == kExcludePairwise ? kExcludePairwise : kExcludeFromAll;
   return r;
 }
 
 int ask_distance() {
-  const int last = DataType == 2 ? kLastCorrection : kLastProteinCorrection;
-  int r = kit::Menu(DataType == 2 ? &NucleotideType : &Type);
+  const int last = DataType == kNucleotide ? kLastCorrection : kLastProteinCorrection;
+  int r = kit::Menu(DataType == kNucleotide ? &NucleotideType : &Type);
   DistanceType = static_cast<int16_t>(r >= kDistProportion && r <= last ? r : kDistProportion);
   if (correction_name(DistanceType)->asks_gamma) ask_gamma();
   // The gamma Poisson correction keeps the Const it finds.

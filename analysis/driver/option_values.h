@@ -18,6 +18,18 @@ inline constexpr int16_t kJobSupportOfME = 6;       // bootstrap support of the 
 inline constexpr int16_t kJobGivenTree = 7;         // the test of a tree the user brings
 inline constexpr int16_t kLastJob = kJobGivenTree;  // the item after it is Quit
 
+// DataType: what the sequences are.
+inline constexpr int16_t kProtein = 1;
+inline constexpr int16_t kNucleotide = 2;
+
+// ExcludeSites: where a site with a gap or an ambiguous character goes.
+inline constexpr int16_t kExcludeFromAll = 1;   // out of the whole data set
+inline constexpr int16_t kExcludePairwise = 2;  // skipped by the pairs it touches
+
+// SaveTree: which candidates of job 4 get a report.
+inline constexpr int16_t kSaveEveryTree = 1;
+inline constexpr int16_t kSaveGoodTrees = 2;  // those the test does not reject
+
 // VarType: where the covariances of the distances come from.
 inline constexpr int16_t kVarRough = 1;     // diagonal only, in the scratch file
 inline constexpr int16_t kVarFullFile = 2;  // the whole matrix in the scratch file

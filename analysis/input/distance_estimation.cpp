@@ -198,7 +198,7 @@ int ambiguous(char nk) {
     case '?':
       return 1;
     case 'N':
-      return DataType == 2;
+      return DataType == kNucleotide;
     default:
       return 0;
   }

@@ -7,6 +7,7 @@
 
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_dialogs.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/driver/out_of_memory.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/input/distance_estimation.h"
@@ -45,7 +46,7 @@ int same_state(char a, char b) {
 int classify_site(const std::vector<char>& row) {
   int gaps = 0;
   for (char c : row) gaps += ambiguous(c);
-  if (ExcludeSites == 1 ? gaps > 0 : gaps == static_cast<int>(row.size())) return -1;
+  if (ExcludeSites == kExcludeFromAll ? gaps > 0 : gaps == static_cast<int>(row.size())) return -1;
   if (gaps > 0) return 1;
   for (char c : row)
     if (!same_state(c, row[0])) return 1;
@@ -139,7 +140,7 @@ int read_polysites() {
   lower_status_window();
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   write_at(12, 17, kWhite, kLightGray, " Reading and analysing sequences ");
-  DataType = kit::Ask(" Is it nucleotide sequences? ") == 1 ? 2 : 1;
+  DataType = kit::Ask(" Is it nucleotide sequences? ") == 1 ? kNucleotide : kProtein;
   SitesRead r = read_names_and_sites(POS);
   std::fclose(POS);
   POS = nullptr;

@@ -165,13 +165,13 @@ int study_this_tree() {
   else
     write_at(4, 10, kLightCyan, kCyan, " Difference in S values: %f \xF1 %f (%4.0f%%),  S(T) = %f ",
              D, sD, 100.0 * Prob, S_ME);
-  if (SaveTree == 1) candidate_report(topo_built);
+  if (SaveTree == kSaveEveryTree) candidate_report(topo_built);
 
   if (!D_untested && is_significant(Prob, Significance)) {
     rejected_lines();
   } else {
     good_candidate_lines();
-    if (SaveTree == 2) candidate_report(topo_built);
+    if (SaveTree == kSaveGoodTrees) candidate_report(topo_built);
   }
   D_untested = 0;
   return 0;

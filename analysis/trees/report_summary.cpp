@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/driver/option_values.h"
 #include "analysis/input/correction_names.h"
 #include "analysis/input/distance_estimation.h"
 #include "platform/platform.h"
@@ -69,7 +70,7 @@ std::string summary_line(const std::string& report_path, int32_t serial, std::ti
   char serial_text[16];
   std::snprintf(serial_text, sizeof serial_text, "%04d", static_cast<int>(serial));
   std::string gaps;
-  if (sequences) gaps = ExcludeSites == 1 ? "complete deletion" : "pairwise deletion";
+  if (sequences) gaps = ExcludeSites == kExcludeFromAll ? "complete deletion" : "pairwise deletion";
   std::string d, sd, conf, significant, dt;
   if (candidate) {
     d = number("%f", D);
