@@ -1,9 +1,10 @@
 // The distance-matrix path as a user runs it (NJ tree, reports, searches at
 // distance 2 and 4 until no better tree, saved topologies), each run in a
 // process of its own on tree-like matrices of n OTUs, on one thread and on
-// all; beside it ape's fastme.ols (OLS minimum evolution with NNI) on the
-// same matrix in the same run, when R with ape is installed (skipped with a
-// message otherwise). Counters: seconds of the path, peak memory, the final
+// all (n = 1 000 also on two threads, as on a two-core machine); beside it
+// ape's fastme.ols (OLS minimum evolution with NNI) on the same matrix in
+// the same run, when R with ape is installed (skipped with a message
+// otherwise). Counters: seconds of the path, peak memory, the final
 // S and, where R ran, fastme.ols's time, its S and the ratio of the times.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -179,6 +180,8 @@ BENCHMARK(BM_MatrixPath)
     ->Args({100, 0})
     ->Args({500, 1})
     ->Args({500, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Args({1000, 0})
     ->Args({2000, 0})
     ->Iterations(1)

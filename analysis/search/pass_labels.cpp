@@ -38,10 +38,36 @@ bool codes_of_row(const PassLabels& p, const std::vector<int8_t>& row, int r, Sl
          (is_pair(c[0], c[1], 3) && is_pair(c[2], c[3], 1));
 }
 
-bool row_matches(const PassLabels& p, const std::vector<int8_t>& row, int r) {
-  std::vector<int8_t> made;
-  write_row(p, r, made);
-  return made == row;
+bool row_matches(PassLabels& p, const std::vector<int8_t>& row, int r) {
+  write_row(p, r, p.scratch);
+  return p.scratch == row;
+}
+
+// The OTUs but 0 in preorder; the OTUs below a branch are one run of them.
+void lay_out_runs(PassLabels& p) {
+  const SubtreeAverages& t = *p.tree;
+  const int E = t.edges;
+  std::vector<int> pre(static_cast<std::size_t>(E));
+  for (int e = 0; e < E; ++e) pre[static_cast<std::size_t>(t.first[e])] = e;
+  p.otu_at.clear();
+  p.lo.assign(static_cast<std::size_t>(E), 0);
+  p.hi.assign(static_cast<std::size_t>(E), 0);
+  std::vector<int> pos(static_cast<std::size_t>(E), 0);
+  for (int e : pre)
+    if (e != 0 && t.child[0][e] < 0) {
+      pos[static_cast<std::size_t>(e)] = static_cast<int>(p.otu_at.size());
+      p.otu_at.push_back(e);
+    }
+  for (int q = E - 1; q >= 0; --q) {
+    const int e = pre[static_cast<std::size_t>(q)];
+    if (e != 0 && t.child[0][e] < 0) {
+      p.lo[e] = pos[e];
+      p.hi[e] = pos[e] + 1;
+    } else {
+      p.lo[e] = std::min(p.lo[t.child[0][e]], p.lo[t.child[1][e]]);
+      p.hi[e] = std::max(p.hi[t.child[0][e]], p.hi[t.child[1][e]]);
+    }
+  }
 }
 
 // Codes x and y of one end of a row ordered: the cluster of slot `low`
@@ -87,10 +113,26 @@ int slot_of_otu(const PassLabels& p, int r, int i) {
 }
 
 void write_row(const PassLabels& p, int r, std::vector<int8_t>& out) {
-  const int n = p.tree->n;
-  out.resize(static_cast<std::size_t>(n));
+  const SubtreeAverages& t = *p.tree;
+  out.resize(static_cast<std::size_t>(t.n));
   const SlotCodes& c = p.code[static_cast<std::size_t>(r)];
-  for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = c[slot_of_otu(p, r, i)];
+  auto fill = [&](int e, int8_t code) {
+    for (int q = p.lo[e]; q < p.hi[e]; ++q) out[static_cast<std::size_t>(p.otu_at[q])] = code;
+  };
+  if (r == 0) {
+    out[0] = c[2];
+    fill(t.child[0][0], c[0]);
+    fill(t.child[1][0], c[1]);
+    return;
+  }
+  std::fill(out.begin(), out.end(), c[2]);
+  fill(p.sibling[r], c[3]);
+  if (t.child[0][r] < 0) {
+    out[static_cast<std::size_t>(r)] = c[0];
+  } else {
+    fill(t.child[0][r], c[0]);
+    fill(t.child[1][r], c[1]);
+  }
 }
 
 bool read_pass_labels(PassLabels& p, const SubtreeAverages& tree, const ChMatrix& rows) {
@@ -105,6 +147,7 @@ bool read_pass_labels(PassLabels& p, const SubtreeAverages& tree, const ChMatrix
   }
   p.code.assign(static_cast<std::size_t>(E), SlotCodes{});
   p.dirty.assign(static_cast<std::size_t>(E), 0);
+  lay_out_runs(p);
   for (int r = 0; r < E; ++r)
     if (!codes_of_row(p, rows[r], r, p.code[r]) || !row_matches(p, rows[r], r)) {
       p = PassLabels{};

@@ -30,6 +30,9 @@ struct PassLabels {
   std::vector<int> sibling;               // per branch, -1 for OTU 0's
   std::vector<SlotCodes> code;            // per row
   std::vector<uint8_t> dirty;             // differs from branch
+  // The OTUs but 0 in preorder, and the run of them below each branch.
+  std::vector<int> otu_at, lo, hi;
+  std::vector<int8_t> scratch;
 };
 
 // Labels of the rows of `rows`, which must be the tree of `tree` (n OTUs)

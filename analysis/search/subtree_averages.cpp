@@ -19,7 +19,7 @@ struct Groups {
   int last[5] = {-1, -1, -1, -1, -1};
 };
 
-Groups groups_of(const std::vector<int8_t>& row, int n) {
+Groups groups_of(const std::vector<int8_t>& row, int n, const std::vector<uint64_t>& labels) {
   Groups g;
   for (int i = 0; i < n; ++i) {
     const int c = row[i];
@@ -27,7 +27,7 @@ Groups groups_of(const std::vector<int8_t>& row, int n) {
       g.count[0] = 1;  // a cell outside 1..4: not a tree
       continue;
     }
-    g.hash[c] ^= otu_label(i);
+    g.hash[c] ^= labels[static_cast<std::size_t>(i)];
     ++g.count[c];
     g.last[c] = i;
   }
@@ -51,9 +51,11 @@ int link_rows(SubtreeAverages& a, const ChMatrix& tree) {
   std::unordered_map<uint64_t, int> row_of_group;
   std::vector<Groups> groups(E);
   std::vector<int> low(E, 0), high(E, 0);  // the codes of the side without OTU 0
+  std::vector<uint64_t> labels(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) labels[static_cast<std::size_t>(i)] = otu_label(i);
   for (int r = 0; r < E; ++r) {
     if (static_cast<int>(tree[r].size()) < n) return 0;
-    groups[r] = groups_of(tree[r], n);
+    groups[r] = groups_of(tree[r], n, labels);
     const Groups& g = groups[r];
     if (g.count[0]) return 0;
     if (r < n) {

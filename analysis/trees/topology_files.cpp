@@ -107,7 +107,11 @@ int write_TT(int type) {
   for (int r = 0; r < 2 * n - 3; ++r) {
     for (int i = 0; i < n; ++i) {
       text += ' ';
-      text += std::to_string(branch[r][i]);
+      const int code = branch[r][i];
+      if (code >= 0 && code <= 9)
+        text += static_cast<char>('0' + code);
+      else
+        text += std::to_string(code);
     }
     text += "\r\n";
   }

@@ -189,7 +189,13 @@ std::string report_text() {
   appendf(out, "Sum of branch lengths: %f\n", Sum);
   append_status(out);
   for (int i = 0; i < n - 3; ++i) {
-    for (int j = 0; j < n; ++j) appendf(out, "%d", topo[i][j]);
+    for (int j = 0; j < n; ++j) {
+      const int bit = topo[i][j];
+      if (bit >= 0 && bit <= 9)
+        out += static_cast<char>('0' + bit);
+      else
+        appendf(out, "%d", bit);
+    }
     out += "\n";
   }
   out += "\n";
