@@ -71,6 +71,7 @@ const char kUsage[] =
     "  -t, --type=T             dna, protein or auto (default: by the letters)\n"
     "      --gaps=G             complete (default) or pairwise deletion\n"
     "      --variances=V        auto (default: the job's own rule), full, rough, on-demand\n"
+    "                           (jobs alternatives and user-tree take full for it)\n"
     "      --significance=P     0.80, 0.90, 0.95 (default) or 0.99 (job alternatives)\n"
     "      --save=S             candidates (default) or all (job alternatives)\n"
     "      --strategy=S         both (default), neighbourhoods or bootstrap\n"

@@ -78,6 +78,9 @@ std::string shown_path(const std::string& path, std::size_t width) {
 // declining rough variances still gives the full file; job 5: rough or on
 // demand.
 int16_t variances_of_job(int job) {
+  // Job 4 tests candidates with D's standard error, which on-demand
+  // covariances do not give: every candidate would count as rejected.
+  if (ForcedVarType == kVarOnDemand && job == kJobAlternatives) return kVarFullFile;
   if (ForcedVarType) return ForcedVarType;
   const bool asked = asks_rough(job, number_of_OTU);
   if (job == kJobAlternatives) return asked && kit::Ask(CovRough) ? kVarRough : kVarFullFile;
@@ -139,8 +142,6 @@ int given_tree_job() {
   display_options();
   if (!distances_and_offer()) return 1;
   VarType = variances_of_job(kJobAlternatives);
-  // The test of D reads its covariances from the file, as job 4's does.
-  if (VarType == kVarOnDemand) VarType = kVarFullFile;
   if (!save_covariance()) return 0;
   return test_given_tree(given);
 }

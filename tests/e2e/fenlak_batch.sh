@@ -113,6 +113,15 @@ v="$WORK/variances" && mkdir -p "$v" && cp "$EXAMPLES/CYTB12.SET" "$v/"
 (cd "$v" && fenlak -q --variances=rough CYTB12.SET >/dev/null) || fail "variances: the run failed"
 grep -q "Roughly" "$v/CYTB120000.tre" || fail "variances: --variances=rough gave no rough levels"
 
+# Job 4's test needs D's standard error: on-demand covariances give it none,
+# so the job takes the full file and writes what --variances=full writes.
+s="$WORK/alt_on_demand/demand" c="$WORK/alt_on_demand/full"
+mkdir -p "$s" "$c" && cp "$EXAMPLES/CYTB12.SET" "$s/" && cp "$EXAMPLES/CYTB12.SET" "$c/"
+(cd "$s" && fenlak -q -j alternatives --variances=on-demand CYTB12.SET >/dev/null) &&
+  (cd "$c" && fenlak -q -j alternatives --variances=full CYTB12.SET >/dev/null) ||
+  fail "alt_on_demand: the runs failed"
+same_folders "$s" "$c" alt_on_demand
+
 # Bootstrap support after a search in the same run, both ways; then the same
 # job on 1, 3 and every thread writes the same bytes.
 s="$WORK/support/screen" c="$WORK/support/command"
