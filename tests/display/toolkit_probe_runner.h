@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/snapshots.h"
 #include "tests/support/temp_folder.h"
 
 namespace toolkit_test {
@@ -85,20 +86,8 @@ inline ProbeRun RunProbe(const fs::path& dir, const std::string& script,
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   std::istringstream lines(ReadFile(out));
   for (std::string l; std::getline(lines, l);) run.out.push_back(l);
-  std::istringstream snaps(ReadFile(screen));
-  for (std::string l; std::getline(snaps, l);) {
-    if (l.rfind("=== snap ", 0) == 0) {
-      Snap s;
-      // "=== snap N LABEL"
-      const size_t sp = l.find(' ', 9);
-      s.label = sp == std::string::npos ? "" : l.substr(sp + 1);
-      run.snaps.push_back(s);
-    } else if (!run.snaps.empty() && run.snaps.back().rows.size() < 25) {
-      run.snaps.back().rows.push_back(l);
-    } else if (!run.snaps.empty() && l != "--- attr" && run.snaps.back().attrs.size() < 25) {
-      run.snaps.back().attrs.push_back(l);
-    }
-  }
+  for (const vxtest::Snapshot& p : vxtest::parse_snapshots(ReadFile(screen)))
+    run.snaps.push_back({p.label, p.rows, p.attrs});
   return run;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "praxol/phylogram.h"
+#include "tests/support/snapshots.h"
 #include "tests/support/temp_folder.h"
 
 namespace praxol_test {
@@ -82,16 +83,8 @@ struct Snap {
 
 inline std::vector<Snap> parse_snaps(const std::string& text) {
   std::vector<Snap> snaps;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("=== snap ", 0) != 0) continue;
-    Snap s;
-    const std::size_t sp = line.find(' ', 9);
-    s.label = sp == std::string::npos ? "" : line.substr(sp + 1);
-    for (int r = 0; r < 25 && std::getline(in, line); ++r) s.rows.push_back(line);
-    snaps.push_back(s);
-  }
+  for (const vxtest::Snapshot& p : vxtest::parse_snapshots(text))
+    snaps.push_back({p.label, p.rows});
   return snaps;
 }
 

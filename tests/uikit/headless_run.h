@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/snapshots.h"
 #include "tests/support/temp_folder.h"
 
 namespace vxtest {
@@ -55,22 +56,16 @@ inline std::vector<std::string> split_utf8(const std::string& line) {
 
 inline std::vector<Snap> parse_snaps(const std::string& text) {
   std::vector<Snap> snaps;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("=== snap ", 0) == 0) {
-      Snap s;
-      const std::size_t sp = line.find(' ', 9);
-      s.label = sp == std::string::npos ? "" : line.substr(sp + 1);
-      for (int r = 0; r < 25 && std::getline(in, line); ++r) {
-        auto cells = split_utf8(line);
-        cells.resize(80, " ");
-        s.cells.push_back(cells);
-      }
-      snaps.push_back(s);
-    } else if (line == "--- attr" && !snaps.empty()) {
-      for (int r = 0; r < 25 && std::getline(in, line); ++r) snaps.back().attrs.push_back(line);
+  for (const Snapshot& p : parse_snapshots(text)) {
+    Snap s;
+    s.label = p.label;
+    for (const std::string& row : p.rows) {
+      auto cells = split_utf8(row);
+      cells.resize(80, " ");
+      s.cells.push_back(cells);
     }
+    s.attrs = p.attrs;
+    snaps.push_back(s);
   }
   return snaps;
 }
