@@ -115,8 +115,8 @@ using Clock = std::chrono::steady_clock;
 struct Watch {
   Clock::time_point start, step_start, printed;
   Step step = Step::Adopted;
-  bool any = false;   // a line has been printed
-  bool open = false;  // a terminal line waits for its line end
+  bool any = false;       // a line has been printed
+  bool open = false;      // a terminal line waits for its line end
   bool terminal = false;  // standard error is a terminal (asked once per run)
   int64_t adoptions = 0;
 };
