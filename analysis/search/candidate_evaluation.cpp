@@ -101,12 +101,16 @@ void good_candidate_lines() {
 
 }  // namespace
 
-int screened_trees_countable(int dt) {
-  if (JobType == 2 || JobType == 3 || JobType == 4 || !Done3) return 0;
+int screened_trees_leave_branch(int dt) {
+  if (JobType == 4 || !Done3) return 0;
   if ((dt == 2 || dt == 4) && Save_2_4 == 0) return 1;
   if (dt == 2 && Dt_2_Done == 1) return 1;
   if (dt == 4 && Dt_4_Done == 1) return 1;
   return 0;
+}
+
+int screened_trees_countable(int dt) {
+  return JobType != 2 && JobType != 3 && screened_trees_leave_branch(dt);
 }
 
 void count_screened_trees(int count, double last_D) {

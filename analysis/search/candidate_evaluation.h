@@ -10,9 +10,13 @@ namespace fen {
 // could not be read: a warning box has been shown and the search is to end.
 int study_this_tree();
 
-// 1 when the studies of rearranged trees that their quick D shows clearly
-// worse may be counted together by count_screened_trees: no job 4 test, no
-// catalogue entry for distance `dt`, no status line with each D.
+// 1 when the study of a rearranged tree that its quick D shows clearly
+// worse reads nothing of branch: no job 4 test, no catalogue entry for
+// distance `dt` (set_candidate_delta then gives it its D).
+int screened_trees_leave_branch(int dt);
+
+// 1 when, moreover, such studies may be counted together by
+// count_screened_trees: no status line with each D (jobs 2 and 3).
 int screened_trees_countable(int dt);
 
 // What `count` studies of such trees leave behind (the last one's quick D

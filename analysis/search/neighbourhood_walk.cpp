@@ -83,6 +83,7 @@ struct PairScreen {
   int count = 0;           // candidates of the pair
   bool last_known = true;  // else last_D is to be worked out when read
   double last_D = 0;       // the quick D of the last one
+  double D[10] = {};       // each one's, when they are studied one by one
 };
 
 // The labels after a pair whose trees were all made and undone.
@@ -95,7 +96,8 @@ void after_pair(std::vector<SlotCodes>& code, const PassLabels& p, const PairPla
   }
 }
 
-void screen_pair(const PassLabels& p, const PairPlan& plan, double margin, PairScreen& out) {
+void screen_pair(const PassLabels& p, const PairPlan& plan, double margin, bool each,
+                 PairScreen& out) {
   View v;
   v.p = &p;
   v.row[0] = plan.bran1;
@@ -104,7 +106,7 @@ void screen_pair(const PassLabels& p, const PairPlan& plan, double margin, PairS
   v.codes[1] = plan.codes2;
   out = PairScreen{};
   out.count = plan.adjacent ? 10 : 4;
-  if (plan.apart) {
+  if (plan.apart && !each) {
     // Each D is a float sum of one of each row's two interchange D, and the
     // sum of the smaller ones is below all four (rounding keeps the order).
     const double lowest =
@@ -126,7 +128,7 @@ void screen_pair(const PassLabels& p, const PairPlan& plan, double margin, PairS
       out.first_open = t;
       return;
     }
-    out.last_D = D;
+    out.last_D = out.D[t] = D;
   }
 }
 
@@ -189,9 +191,18 @@ int pair_step_by_step(PassWalk& w, const PairPlan& plan, bool& same) {
 
 void count_pair(PassWalk& w, const PairPlan& plan, const PairScreen& sc) {
   Dt = 4;
-  Total_done += sc.count;
-  note_progress();
-  count_screened_trees(sc.count, sc.last_D);
+  if (w.one_by_one) {
+    for (int t = 0; t < sc.count; ++t) {
+      ++Total_done;
+      note_progress();
+      set_candidate_delta(sc.D[t]);
+      study_this_tree();
+    }
+  } else {
+    Total_done += sc.count;
+    note_progress();
+    count_screened_trees(sc.count, sc.last_D);
+  }
   w.D_waiting = !sc.last_known;
   if (w.D_waiting) {
     w.last_rows[0] = plan.bran1;
@@ -212,13 +223,14 @@ void count_pair(PassWalk& w, const PairPlan& plan, const PairScreen& sc) {
 
 bool start_walk(PassWalk& w, int dt) {
   w.on = false;
-  if (walk_testing.off || !screened_trees_countable(dt) || !Done2 || !ME_averages.ok ||
+  if (walk_testing.off || !screened_trees_leave_branch(dt) || !Done2 || !ME_averages.ok ||
       ME_averages.n != number_of_OTU)
     return false;
   if (!read_pass_labels(w.labels, ME_averages, branch)) return false;
   // Only ever raised: a candidate screened here must be screened by the study too.
   w.margin = screening_margin();
   if (walk_testing.move_margin) w.margin = std::max(w.margin, walk_testing.margin);
+  w.one_by_one = !screened_trees_countable(dt);
   w.on = true;
   return true;
 }
@@ -278,8 +290,9 @@ int walk_pairs(PassWalk& w, int& i, int& j) {
     screens.assign(plans.size(), PairScreen{});
     const PassLabels& labels = w.labels;
     const double margin = w.margin;
+    const bool each = w.one_by_one;
     plat::parallel_for(static_cast<int>(plans.size()), 16, [&](int lo, int hi, int) {
-      for (int k = lo; k < hi; ++k) screen_pair(labels, plans[k], margin, screens[k]);
+      for (int k = lo; k < hi; ++k) screen_pair(labels, plans[k], margin, each, screens[k]);
     });
     for (std::size_t k = 0; k < plans.size(); ++k) {
       progress(Step::Pass4, Total_done, Total);

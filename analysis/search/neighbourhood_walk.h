@@ -12,8 +12,9 @@ namespace fen {
 
 struct PassWalk {
   PassLabels labels;
-  double margin = 0;  // screening_margin() of the pass
-  bool on = false;    // false: the step-by-step pass goes on
+  double margin = 0;        // screening_margin() of the pass
+  bool on = false;          // false: the step-by-step pass goes on
+  bool one_by_one = false;  // each screened tree studied (its D on the screen)
   // The last pair counted was apart and its last D not worked out yet: the
   // codes of its rows then, for D when something reads it.
   bool D_waiting = false;

@@ -2,7 +2,8 @@
 // screened in blocks on the threads, rows written only when needed) leave
 // after every pass what the step-by-step passes leave: the result, every
 // row of branch, the counters, D, the code table and the whole screen,
-// along a search that adopts every better tree, on 1, 2, 3 and all threads.
+// along a search that adopts every better tree, on 1, 2, 3 and all threads,
+// in the matrix path and in the search without the test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,7 +92,7 @@ void adopt() {
 }
 
 // Every pass of the matrix path's search from the NJ tree to the end.
-std::vector<AfterPass> search(const Matrix& m, const WalkTesting& how, int threads) {
+std::vector<AfterPass> search(const Matrix& m, const WalkTesting& how, int threads, int job = 0) {
   EXPECT_TRUE(plat::init_script(""));
   plat::set_thread_count(threads);
   walk_testing = how;
@@ -104,7 +105,7 @@ std::vector<AfterPass> search(const Matrix& m, const WalkTesting& how, int threa
   fast_NJ_tree();
   free_NJ();
   searchtest::put_d(m);
-  JobType = 0;
+  JobType = static_cast<int16_t>(job);
   OnlyMatrix = 1;
   Save_2_4 = 0;
   Done2 = 1;
@@ -170,6 +171,22 @@ TEST(SpeedNeighbourhoodWalk, EveryPassLeavesWhatTheStepByStepPassLeaves) {
     }
   }
   EXPECT_GT(passes, 40u);  // the searches moved
+}
+
+// The search without the test (job 2) writes each screened tree's D on the
+// screen: the walk studies them one by one, with the same lines.
+TEST(SpeedNeighbourhoodWalk, OneByOneWhereEachDIsShown) {
+  std::mt19937 rng(1613);
+  WalkTesting plain;
+  plain.off = true;
+  for (int n : {6, 12, 31}) {
+    for (const Matrix& m : {planar(n, rng), ties(n, rng)}) {
+      const auto step_by_step = search(m, plain, 1, 2);
+      const std::string what = std::to_string(n) + " OTUs, job 2";
+      for (int threads : {1, 3})
+        expect_same(search(m, WalkTesting{}, threads, 2), step_by_step, what);
+    }
+  }
 }
 
 }  // namespace
