@@ -116,6 +116,11 @@ int TextScreen(int x, int y, int x1, int y1, std::string_view text) {
 }
 
 int WarningScreen(int x, int y, int x1, int y1, std::string_view text) {
+  // Without a person nobody would press the key the box waits for.
+  if (const Answers* a = answers()) {
+    a->tell(text);
+    return 0;
+  }
   if (x1 < x || y1 < y) return 0;
   const int sx1 = x1 + 2, sy1 = y1 + 1;
   KitBuffer<plat::Cell> saved((x1 - x + 4) * (y1 - y + 4));

@@ -47,6 +47,20 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(a, b - a));
 }
 
+// A box's lines joined into one line of standard error.
+std::string one_line(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string part = trimmed(text.substr(start, end - start));
+    if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+    start = end + 1;
+  }
+  return out;
+}
+
 void end_progress();
 
 void complain(const std::string& what) {
@@ -296,7 +310,7 @@ bool tells_of_a_failed_write(const std::string& m) {
 }
 
 void tell(std::string_view message) {
-  const std::string m = trimmed(message);
+  const std::string m = one_line(message);
   if (m == "We are done!  Press any key!") return;
   if (tells_of_a_failed_write(m)) run.failed = true;
   complain(m);

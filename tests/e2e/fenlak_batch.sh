@@ -378,6 +378,18 @@ p="$WORK/progress" && mkdir -p "$p" && cp "$EXAMPLES/CYTB12.SET" "$p/"
 grep -q "^fenlak: distance-4 pass .* of .* trees" "$p/err.txt" || fail "no plain progress line: $(cat "$p/err.txt")"
 grep -q $'\r' "$p/err.txt" && fail "progress redrawn in place although standard error is a file"
 
+# Saturated pairs: the screen's warning box is told on standard error in one
+# line and the run goes on to its report (it used to wait for a key).
+t="$WORK/saturated" && mkdir -p "$t"
+printf '%s\n' '>a' ACGTACGTACGTACGTACGT '>b' ACGTACGTACGTACGTACGA '>c' TGCATGCATGCATGCATGCA \
+  '>d' ACGTACGAACGTACGTACGT '>e' CATGCATGGTACCATGACGT >"$t/sat.fas"
+(cd "$t" && fenlak -q sat.fas >out.tsv 2>err.txt)
+status=$?
+[ $status -eq 0 ] || fail "saturated: status $status: $(cat "$t/err.txt")"
+grep -q "^fenlak: sat.fas: [0-9]* pairs\? saturated or without comparable sites under .*: distance set to 1.0. " \
+  "$t/err.txt" || fail "saturated: no one-line warning: $(cat "$t/err.txt")"
+[ -f "$t/sat0000.tre" ] || fail "saturated: no report"
+
 if [ $failures -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1
