@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/path_names.h"
 #include "praxol/phylogram.h"
 #include "praxol/report_set.h"
 #include "praxol/twin_support.h"
 #include "praxol/utf8_text.h"
-#include "uikit/input.h"
 
 namespace praxol {
 
@@ -211,9 +211,7 @@ std::vector<std::string> picture_title(const Report& r, const std::string& file_
 }
 
 std::string svg_path(const std::string& report_path) {
-  std::string p = report_path;
-  kit::filnam(p, "svg");
-  return p;
+  return plat::replace_extension(report_path, "svg");
 }
 
 SvgPicture svg_picture(const Report& r, const RootPlace& root, const std::string& file_name,

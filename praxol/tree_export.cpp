@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "newick/newick_writer.h"
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "praxol/utf8_text.h"
-#include "uikit/input.h"
 
 namespace praxol {
 
@@ -70,9 +70,7 @@ std::string newick_text(const Report& r, const std::vector<double>& support) {
 }
 
 std::string newick_path(const std::string& report_path) {
-  std::string p = report_path;
-  kit::filnam(p, "nwk");
-  return p;
+  return plat::replace_extension(report_path, "nwk");
 }
 
 bool write_newick(const std::string& path, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "analysis/trees/topology_files.h"
 #include "analysis/trees/tree_report.h"
 #include "newick/newick_writer.h"
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
@@ -167,13 +168,6 @@ void keep_written(const std::string& path) {
   written.splits = splits_of(branch, number_of_OTU);
 }
 
-std::string beside(const std::string& report, const char* extension) {
-  std::string p = report;
-  const std::size_t dot = p.find_last_of('.');
-  if (dot != std::string::npos) p.resize(dot);
-  return p + extension;
-}
-
 // The report's twin with each interior branch's support.
 std::string support_twin(const SplitCounts& counts) {
   const int n = number_of_OTU;
@@ -242,8 +236,9 @@ int support_for_last_ME() {
   if (!reported) return 0;
 
   const std::string twin = support_twin(counts);
-  const bool ok = !twin.empty() && write_or_tell(beside(written.path, ".nwk"), twin) &&
-                  write_or_tell(beside(written.path, ".con.nwk"), consensus_text(counts));
+  const bool ok =
+      !twin.empty() && write_or_tell(plat::replace_extension(written.path, "nwk"), twin) &&
+      write_or_tell(plat::replace_extension(written.path, "con.nwk"), consensus_text(counts));
   lower_status_window();
   std::string line = what;
   line[0] = 'S';

@@ -148,6 +148,13 @@ mkdir -p "$WORK/support/every" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$WORK/suppo
   fail "support: every thread failed"
 same_folders "$WORK/support/threads1" "$WORK/support/threads3" "support threads 1 and 3"
 same_folders "$WORK/support/threads1" "$WORK/support/every" "support threads 1 and every"
+# A dot in a folder's name never cuts the twin's or the consensus' name.
+d="$WORK/support/run.v2"
+mkdir -p "$d" && cp "$c/CYTB12.SET" "$c/CYTB12.ME" "$d/"
+(cd "$WORK/support" && fenlak -q -j support --replications=100 run.v2/CYTB12.SET >/dev/null 2>&1) ||
+  fail "support: the run in a dotted folder failed"
+t=$(cd "$d" && ls ./*.tre) && [ -s "$d/${t%.tre}.nwk" ] && [ -s "$d/${t%.tre}.con.nwk" ] ||
+  fail "support: no twin or consensus beside $d/$t: $(ls "$WORK/support")"
 # Each replication's tree searched: the same bytes on 1, 3 and every thread,
 # and the summary line names the replications in its kind.
 for t in 1 3 every; do

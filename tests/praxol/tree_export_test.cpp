@@ -11,6 +11,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/trees/tree_report.h"
 #include "newick/newick_writer.h"
+#include "praxol/svg_writer.h"
 #include "praxol_test_util.h"
 #include "tests/analysis/trees_support.h"
 
@@ -79,6 +80,9 @@ TEST(NewickExport, FilesBesideTheReportAndInTheCurrentFolder) {
   TempDir dir;
   const std::string report = (dir / "PRIM0003.tre").string();
   EXPECT_EQ(newick_path(report), (dir / "PRIM0003.nwk").string());
+  EXPECT_EQ(newick_path("run.2024/PRIM0003.tre"), "run.2024/PRIM0003.nwk");
+  EXPECT_EQ(svg_path("run.2024/PRIM0003.tre"), "run.2024/PRIM0003.svg");
+  EXPECT_EQ(svg_path("run.2024/PRIM0003"), "run.2024/PRIM0003.svg");
   const Report r = parse_report(kQuoted);
   ASSERT_TRUE(write_newick(newick_path(report), newick_text(r)));
   EXPECT_EQ(read_file(dir / "PRIM0003.nwk"), newick_text(r));  // LF, as written
