@@ -352,16 +352,21 @@ Report parse_report(std::string_view text) {
   return r;
 }
 
-Report read_report(const std::string& path) {
+bool read_file_bytes(const std::string& path, std::string& text) {
+  text.clear();
   std::FILE* f = plat::open_file(path, "rb");
-  if (!f) return fail(6);
-  std::string text;
+  if (!f) return false;
   char buf[4096];
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
   const bool bad = std::ferror(f) != 0;
   std::fclose(f);
-  if (bad) return fail(6);
+  return !bad;
+}
+
+Report read_report(const std::string& path) {
+  std::string text;
+  if (!read_file_bytes(path, text)) return fail(6);
   return parse_report(text);
 }
 

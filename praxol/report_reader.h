@@ -52,6 +52,8 @@ std::string_view report_error_text(int error);
 extern const char kFormatWrong[];
 
 Report parse_report(std::string_view text);
+// The whole file; false when it cannot be opened or read.
+bool read_file_bytes(const std::string& path, std::string& text);
 Report read_report(const std::string& path);
 
 // True when no branch line carries a standard error ("(not tested)").

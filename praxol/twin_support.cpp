@@ -157,15 +157,9 @@ std::vector<double> support_from_twin(const Report& r, std::string_view twin) {
 
 std::vector<double> read_twin_support(const Report& r, const std::string& report_path) {
   if (r.error) return {};
-  std::FILE* f = plat::open_file(newick_path(report_path), "rb");
-  if (!f) return {};
   std::string text;
-  char buf[4096];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  return bad ? std::vector<double>{} : support_from_twin(r, text);
+  if (!read_file_bytes(newick_path(report_path), text)) return {};
+  return support_from_twin(r, text);
 }
 
 bool has_support(const std::vector<double>& support) {

@@ -21,16 +21,6 @@ namespace {
 
 using namespace searchtest;
 
-// Six OTUs, a few changes along a tree ((0,1),2,(3,(4,5))), 60 sites.
-const std::vector<std::string> kSix = {
-    "ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
-    "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
-    "ACGTGCGTACCTAACCGGCTACGTACGTAAGCTAAGCATACGAACGTTTGACGATGCAAT",
-    "ACTTACGTACGTAGCCGGTTACGCACGTAAGATTAGCATACGTACGTTAGACCATGCTAT",
-    "ACTTACGTATGTAGCCGGTTACGCACGAAAGATTAGCGTACGTACGTTAGACCATGCTAC",
-    "GCTTACGTACGTAGCCAGTTACGCACGTCAGATTAGCATTCGTACGTTAGACCATCCTAC"};
-
-const Edges kTruth = {{0, 6}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};
 // {0 2} and {0 1 2 3}... : a neighbour of the truth (0 and 2 swapped around).
 const Edges kOther = {{0, 6}, {2, 6}, {1, 7}, {3, 8}, {4, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};
 

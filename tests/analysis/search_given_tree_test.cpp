@@ -21,17 +21,7 @@ namespace {
 
 using namespace searchtest;
 
-// Six OTUs, a few changes along ((0,1),2,(3,(4,5))), 60 sites.
-const std::vector<std::string> kSix = {
-    "ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
-    "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
-    "ACGTGCGTACCTAACCGGCTACGTACGTAAGCTAAGCATACGAACGTTTGACGATGCAAT",
-    "ACTTACGTACGTAGCCGGTTACGCACGTAAGATTAGCATACGTACGTTAGACCATGCTAT",
-    "ACTTACGTATGTAGCCGGTTACGCACGAAAGATTAGCGTACGTACGTTAGACCATGCTAC",
-    "GCTTACGTACGTAGCCAGTTACGCACGTCAGATTAGCATTCGTACGTTAGACCATCCTAC"};
-
-// The same trees as edges and as Newick text.
-const Edges kTruth = {{0, 6}, {1, 6}, {2, 7}, {3, 8}, {4, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};
+// The trees as Newick text too.
 const char kTruthText[] = "((otu1,otu2),otu3,(otu4,(otu5,otu6)));";
 // One interchange away: 1 and 2 swapped around the first interior branch.
 const Edges kNeighbour = {{0, 6}, {2, 6}, {1, 7}, {3, 8}, {4, 9}, {5, 9}, {6, 7}, {7, 8}, {8, 9}};

@@ -41,6 +41,19 @@ class Folder {
 
 // Leaves 0..n-1, inner nodes from n on; edges unordered.
 using Edges = std::vector<std::pair<int, int>>;
+
+// Six OTUs, a few changes along the tree ((0,1),2,(3,(4,5))), 60 sites: the
+// data of the candidate tests and of the given-tree tests.
+inline const std::vector<std::string> kSix = {
+    "ACGTACGTACGTAACCGGTTACGTACGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
+    "ACGTACGAACGTAACCGGTTACGTTCGTAAGCTTAGCATACGTACGTTTGACCATGCAAT",
+    "ACGTGCGTACCTAACCGGCTACGTACGTAAGCTAAGCATACGAACGTTTGACGATGCAAT",
+    "ACTTACGTACGTAGCCGGTTACGCACGTAAGATTAGCATACGTACGTTAGACCATGCTAT",
+    "ACTTACGTATGTAGCCGGTTACGCACGAAAGATTAGCGTACGTACGTTAGACCATGCTAC",
+    "GCTTACGTACGTAGCCAGTTACGCACGTCAGATTAGCATTCGTACGTTAGACCATCCTAC"};
+// The tree those data were made along, as edges (interior nodes 6 to 9).
+inline const Edges kTruth = {{0, 6}, {1, 6}, {2, 7}, {3, 8}, {4, 9},
+                             {5, 9}, {6, 7}, {7, 8}, {8, 9}};
 using Split = std::vector<char>;  // side without OTU 0 marked 1
 using SplitSet = std::set<Split>;
 
