@@ -1,7 +1,12 @@
 # One end-to-end case of any program of the package, run headless (cmake -P).
 # The case is a folder: the data files (copied into a fresh working folder),
-# keys.txt (the key script) and expect.cmake, which may set
+# keys.txt (the key script), child_keys.txt (the script of a program it
+# starts, if any) and expect.cmake, which may set
 #   RUN_ARGS            arguments after the platform options
+#   DATA_FILES          more files to copy into the working folder
+#   RUN_APART           run a copy of the program, with SIBLINGS beside it,
+#                       from a folder of its own (WORK/prog) in WORK/data, so
+#                       that a launcher finds only the programs given
 #   EXPECT_STATUS       exit status (default 0)
 #   EXPECT_SCREEN       regular expressions the snapshots must contain
 #   EXPECT_NO_SCREEN    regular expressions they must not contain
@@ -10,25 +15,42 @@
 #   EXPECT_GOLDEN       pairs: working-folder file, case file (byte for byte)
 #   EXPECT_FILE_MATCHES pairs: working-folder file, regular expression its text must contain
 #   EXPECT_CONTAINS     the same, and a file that fails is shown whole
-# Files named golden* stay in the case folder. Given PROGRAM, CASE_DIR, WORK.
+#   EXPECT_ONLY_FILES   the whole list of files the working folder holds after
+#   EXPECT_SCREEN_ORDER regular expressions whose first matches come in order
+#   EXPECT_CLEARED_AT_END the last snapshot (status 0) shows a blank screen
+# Files named golden* stay in the case folder. Given PROGRAM, CASE_DIR, WORK
+# and SIBLINGS (programs for RUN_APART).
 cmake_policy(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/golden.cmake)
-
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(GLOB inputs ${CASE_DIR}/*)
-foreach(f ${inputs})
-  get_filename_component(name ${f} NAME)
-  if(NOT name STREQUAL "keys.txt" AND NOT name STREQUAL "expect.cmake" AND NOT name MATCHES "^golden")
-    file(COPY ${f} DESTINATION ${WORK})
-  endif()
-endforeach()
 
 set(EXPECT_STATUS 0)
 include(${CASE_DIR}/expect.cmake)
 
-execute_process(COMMAND ${PROGRAM} --keys=${CASE_DIR}/keys.txt --screen=${WORK}/screen.txt ${RUN_ARGS}
-                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+file(REMOVE_RECURSE ${WORK})
+set(data ${WORK})
+set(program ${PROGRAM})
+if(RUN_APART)
+  set(data ${WORK}/data)
+  file(MAKE_DIRECTORY ${WORK}/prog)
+  file(COPY ${PROGRAM} ${SIBLINGS} DESTINATION ${WORK}/prog)
+  get_filename_component(name ${PROGRAM} NAME)
+  set(program ${WORK}/prog/${name})
+endif()
+file(MAKE_DIRECTORY ${data})
+file(GLOB inputs ${CASE_DIR}/*)
+foreach(f ${inputs} ${DATA_FILES})
+  get_filename_component(name ${f} NAME)
+  if(NOT name MATCHES "^(keys\\.txt|child_keys\\.txt|expect\\.cmake|golden.*)$")
+    file(COPY ${f} DESTINATION ${data})
+  endif()
+endforeach()
+
+set(run_args ${RUN_ARGS})
+if(EXISTS ${CASE_DIR}/child_keys.txt)
+  list(PREPEND run_args --child-keys=${CASE_DIR}/child_keys.txt)
+endif()
+execute_process(COMMAND ${program} --keys=${CASE_DIR}/keys.txt --screen=${WORK}/screen.txt ${run_args}
+                WORKING_DIRECTORY ${data} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
                 TIMEOUT 100)
 file(READ ${WORK}/screen.txt screen)
 
@@ -46,13 +68,45 @@ foreach(re ${EXPECT_NO_SCREEN})
     string(APPEND failures "screen shows: ${re}\n")
   endif()
 endforeach()
+set(order_at -1)
+set(order_after "")
+foreach(re ${EXPECT_SCREEN_ORDER})
+  string(REGEX MATCH "${re}" first "${screen}")
+  if(first STREQUAL "")
+    string(APPEND failures "screen lacks: ${re}\n")
+  else()
+    string(FIND "${screen}" "${first}" at)
+    if(at LESS order_at)
+      string(APPEND failures "screen shows ${re} before ${order_after}\n")
+    endif()
+    set(order_at ${at})
+    set(order_after "${re}")
+  endif()
+endforeach()
+if(EXPECT_CLEARED_AT_END)
+  string(REGEX MATCH "=== snap [0-9]+ exit 0\n(.*)$" last "${screen}")
+  string(REGEX REPLACE "[ \n]" "" rest "${CMAKE_MATCH_1}")
+  if(NOT last)
+    string(APPEND failures "no final snapshot with status 0\n")
+  elseif(NOT rest STREQUAL "")
+    string(APPEND failures "the screen was not cleared at the end\n")
+  endif()
+endif()
+if(DEFINED EXPECT_ONLY_FILES)
+  file(GLOB left RELATIVE ${data} ${data}/*)
+  list(SORT left)
+  list(SORT EXPECT_ONLY_FILES)
+  if(NOT left STREQUAL EXPECT_ONLY_FILES)
+    string(APPEND failures "the folder holds ${left}, expected ${EXPECT_ONLY_FILES}\n")
+  endif()
+endif()
 foreach(f ${EXPECT_FILES})
-  if(NOT EXISTS ${WORK}/${f})
+  if(NOT EXISTS ${data}/${f})
     string(APPEND failures "missing file: ${f}\n")
   endif()
 endforeach()
 foreach(f ${EXPECT_NO_FILES})
-  if(EXISTS ${WORK}/${f})
+  if(EXISTS ${data}/${f})
     string(APPEND failures "file should not exist: ${f}\n")
   endif()
 endforeach()
@@ -69,10 +123,10 @@ function(check_pairs pairs show)
     math(EXPR j "${i} + 1")
     list(GET pairs ${i} got)
     list(GET pairs ${j} re)
-    if(NOT EXISTS ${WORK}/${got})
+    if(NOT EXISTS ${data}/${got})
       string(APPEND found "missing file: ${got}\n")
     else()
-      file(READ ${WORK}/${got} text)
+      file(READ ${data}/${got} text)
       if(NOT text MATCHES "${re}")
         string(APPEND found "${got} lacks: ${re}\n")
         if(show)
@@ -93,7 +147,7 @@ if(golden_len GREATER 0)
     math(EXPR j "${i} + 1")
     list(GET EXPECT_GOLDEN ${i} got)
     list(GET EXPECT_GOLDEN ${j} want)
-    vx_first_difference(${WORK}/${got} ${CASE_DIR}/${want} diff)
+    vx_first_difference(${data}/${got} ${CASE_DIR}/${want} diff)
     if(diff)
       string(APPEND failures "${diff}\n${got} differs from ${want}\n")
     endif()
