@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,23 @@ class Folder {
 
 // Leaves 0..n-1, inner nodes from n on; edges unordered.
 using Edges = std::vector<std::pair<int, int>>;
+
+// Noisy planar distances (city-block distance of random points, times a
+// factor drawn from [low, high)): NJ is seldom the ME tree, so searches move.
+inline std::vector<std::vector<double>> planar_distances(int n, std::mt19937& rng, double low,
+                                                         double high) {
+  std::uniform_real_distribution<double> pos(0.0, 1.0), noise(low, high);
+  std::vector<double> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = pos(rng);
+    y[i] = pos(rng);
+  }
+  std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      m[i][j] = m[j][i] = (std::fabs(x[i] - x[j]) + std::fabs(y[i] - y[j]) + 0.05) * noise(rng);
+  return m;
+}
 
 // Six OTUs, a few changes along the tree ((0,1),2,(3,(4,5))), 60 sites: the
 // data of the candidate tests and of the given-tree tests.

@@ -32,14 +32,7 @@ using Matrix = std::vector<std::vector<double>>;
 
 // Noisy planar distances: NJ is seldom the ME tree, so the search moves.
 Matrix planar(int n, std::mt19937& rng) {
-  std::uniform_real_distribution<double> pos(0.0, 1.0), noise(0.8, 1.2);
-  std::vector<double> x(n), y(n);
-  for (int i = 0; i < n; ++i) x[i] = pos(rng), y[i] = pos(rng);
-  Matrix m(n, std::vector<double>(n, 0.0));
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      m[i][j] = m[j][i] = (std::fabs(x[i] - x[j]) + std::fabs(y[i] - y[j]) + 0.05) * noise(rng);
-  return m;
+  return searchtest::planar_distances(n, rng, 0.8, 1.2);
 }
 
 // Small whole numbers: many candidates of equal S, D exactly 0.

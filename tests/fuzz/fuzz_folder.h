@@ -31,4 +31,16 @@ inline void put_file(const std::string& path, const uint8_t* data, size_t size) 
   if (std::fclose(f) != 0) std::abort();
 }
 
+// How many numbers the first line holds: the targets size their trees by it.
+inline int numbers_on_first_line(const uint8_t* data, size_t size) {
+  int count = 0;
+  bool in_number = false;
+  for (size_t i = 0; i < size && data[i] != '\n'; ++i) {
+    const bool digit = data[i] >= '0' && data[i] <= '9';
+    if (digit && !in_number) ++count;
+    in_number = digit;
+  }
+  return count;
+}
+
 }  // namespace fuzztest

@@ -11,24 +11,9 @@
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_folder.h"
 
-namespace {
-
-int numbers_on_first_line(const uint8_t* data, size_t size) {
-  int count = 0;
-  bool in_number = false;
-  for (size_t i = 0; i < size && data[i] != '\n'; ++i) {
-    const bool digit = data[i] >= '0' && data[i] <= '9';
-    if (digit && !in_number) ++count;
-    in_number = digit;
-  }
-  return count;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = fuzztest::private_folder();
-  const int n = std::clamp(numbers_on_first_line(data, size), 4, 200);
+  const int n = std::clamp(fuzztest::numbers_on_first_line(data, size), 4, 200);
   const int type = size % 2 ? 2 : 1;
   const std::string file = folder + (type == 2 ? "/SET.ME" : "/SET.NJ");
   fuzztest::put_file(file, data, size);

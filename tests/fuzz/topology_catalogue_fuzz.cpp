@@ -13,17 +13,6 @@
 
 namespace {
 
-int numbers_on_first_line(const uint8_t* data, size_t size) {
-  int count = 0;
-  bool in_number = false;
-  for (size_t i = 0; i < size && data[i] != '\n'; ++i) {
-    const bool digit = data[i] >= '0' && data[i] <= '9';
-    if (digit && !in_number) ++count;
-    in_number = digit;
-  }
-  return count;
-}
-
 // The caterpillar ((0,1),2,...,(n-2,n-1)) as rows of sides.
 void caterpillar(int n) {
   for (int r = 0; r < n - 3; ++r)
@@ -35,7 +24,7 @@ void caterpillar(int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = fuzztest::private_folder();
   if (!plat::init_script("Enter Enter")) std::abort();
-  const int count = numbers_on_first_line(data, size);
+  const int count = fuzztest::numbers_on_first_line(data, size);
   int n = 4;
   while (n < 200 && (n - 3) * n < count) ++n;
   fen::reset_analysis_state();
