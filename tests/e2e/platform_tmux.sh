@@ -44,9 +44,13 @@ start_probe() {
   tm kill-session -t t 2>/dev/null
   rm -f "$work/pid"
   tm new-session -d -s t -x 100 -y 30 \
-    "trap : INT; sh -c 'echo \$\$ >$work/pid; exec env TERM=$term $probe $args'; echo EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo; sleep 60" \; \
+    "trap : INT; sh -c 'echo \$\$ >$work/pid; exec env TERM=$term $probe $args'; echo EXITED \$?; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo; echo MODES-SHOWN; sleep 60" \; \
     set-option -g escape-time 0
 }
+# wait_exit CODE: the probe's end, and the shell's report of the modes after
+# it (printed a moment later than the exit status).
+wait_exit() { wait_for "EXITED ${1:-}" && wait_for "MODES-SHOWN"; }
+
 start_probe
 wait_for "platform probe" || exit 1
 wait_for "mouse: yes"
@@ -146,7 +150,7 @@ sleep 0.5
 # The screen stays after the end (no alternate screen), the cursor below it,
 # the terminal modes and the mouse back to normal.
 tm send-keys -t t q
-wait_for "EXITED"
+wait_exit
 [ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
   fail "want the probe's last screen, the shell below it, modes restored: $(screen_text | head -3)"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on"
@@ -165,7 +169,7 @@ tm send-keys -t t q
 start_probe
 wait_for "platform probe" || exit 1
 kill -TERM "$(cat "$work/pid")"
-wait_for "EXITED 143"
+wait_exit 143
 screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after SIGTERM: $(screen_text)"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 0 ] || fail "mouse tracking left on after SIGTERM"
 
@@ -173,7 +177,7 @@ screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after 
 start_probe
 wait_for "platform probe" || exit 1
 tm send-keys -t t C-c
-wait_for "EXITED 130"
+wait_exit 130
 screen_text | grep -qx "icanon echo" || fail "terminal modes not restored after Ctrl+C"
 
 # Long work that never looks at the keyboard still shows its progress.
@@ -216,7 +220,7 @@ wait_for "║ PROBE ± • ↑↓→← ▼ ► ║"
 [ "$(sgr_flag)" = $want_sgr_flag ] || fail "SGR mouse mode is $(sgr_flag) after a child"
 [ "$(tm display-message -p -t t '#{mouse_any_flag}')" = 1 ] || fail "any-motion tracking off after a child"
 tm send-keys -t t q
-wait_for "EXITED"
+wait_exit
 [ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
   fail "after a child, want only the cleared screen at the end: $(screen_text | head -12)"
 # The same with an ordinary command, its stderr caught, not on the terminal.
@@ -226,7 +230,7 @@ start_probe command "$work/talk"
 wait_for "command status 4 err [to stderr]"
 screen_text | grep -q "^more" && fail "the command's stderr reached the terminal"
 tm send-keys -t t q
-wait_for "EXITED"
+wait_exit
 [ "$(screen_text | sed -n 1,3p)" = $'probe done\nEXITED 0\nicanon echo' ] ||
   fail "after a command, want only the cleared screen at the end: $(screen_text | head -12)"
 # Ctrl+C after a child: the program's own screen stays, not the child's.
@@ -235,7 +239,7 @@ wait_for "child probe"
 tm send-keys -t t k
 wait_for "child status 0"
 tm send-keys -t t C-c
-wait_for "EXITED 130"
+wait_exit 130
 screen_text | grep -q "child probe" && fail "Ctrl+C after a child brought back the child's screen"
 screen_text | grep -q "child status 0" || fail "Ctrl+C after a child: the program's screen is gone"
 # Ctrl+C in the child ends the child only.
@@ -253,7 +257,7 @@ chmod +x "$work/stay"
 start_probe run "$work/stay"
 wait_for "child up"
 kill -TERM "$(cat "$work/pid")"
-wait_for "EXITED 143"
+wait_exit 143
 [ -f "$work/child.got" ] || fail "the child did not get the SIGTERM"
 if kill -0 "$(cat "$work/child.pid")" 2>/dev/null; then
   fail "the child is still running"
