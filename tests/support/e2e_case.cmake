@@ -7,9 +7,15 @@
 #   RUN_APART           run a copy of the program, with SIBLINGS beside it,
 #                       from a folder of its own (WORK/prog) in WORK/data, so
 #                       that a launcher finds only the programs given
+#   RUN_UNSET_ENV       environment variables the program must not see
+#   SETUP_FOLDERS       folders made in the working folder before the run
+#   SETUP_LINKS         pairs: name in the working folder, what it points to
 #   EXPECT_STATUS       exit status (default 0)
 #   EXPECT_SCREEN       regular expressions the snapshots must contain
 #   EXPECT_NO_SCREEN    regular expressions they must not contain
+#   EXPECT_SCREEN_TEXT  texts the snapshots must contain, taken literally
+#   EXPECT_SAME_SNAPS   pairs A=B of snapshot labels that must show the same
+#   EXPECT_DIFFERENT_SNAPS  pairs A=B that must not
 #   EXPECT_FILES        files the run must leave in the working folder
 #   EXPECT_NO_FILES     files that must not be there afterwards
 #   EXPECT_GOLDEN       pairs: working-folder file, case file (byte for byte)
@@ -45,6 +51,23 @@ foreach(f ${inputs} ${DATA_FILES})
   endif()
 endforeach()
 
+foreach(f ${SETUP_FOLDERS})
+  file(MAKE_DIRECTORY ${data}/${f})
+endforeach()
+list(LENGTH SETUP_LINKS links_len)
+if(links_len GREATER 0)
+  math(EXPR last "${links_len} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET SETUP_LINKS ${i} name)
+    list(GET SETUP_LINKS ${j} target)
+    file(CREATE_LINK ${target} ${data}/${name} SYMBOLIC)
+  endforeach()
+endif()
+foreach(name ${RUN_UNSET_ENV})
+  unset(ENV{${name}})
+endforeach()
+
 set(run_args ${RUN_ARGS})
 if(EXISTS ${CASE_DIR}/child_keys.txt)
   list(PREPEND run_args --child-keys=${CASE_DIR}/child_keys.txt)
@@ -68,6 +91,54 @@ foreach(re ${EXPECT_NO_SCREEN})
     string(APPEND failures "screen shows: ${re}\n")
   endif()
 endforeach()
+foreach(text IN LISTS EXPECT_SCREEN_TEXT)
+  string(FIND "${screen}" "${text}" at)
+  if(at EQUAL -1)
+    string(APPEND failures "screen lacks \"${text}\"\n")
+  endif()
+endforeach()
+
+# snapshot_of(LABEL OUT): the rows of the first snapshot so labelled, or
+# NOTFOUND.
+function(snapshot_of label out)
+  string(REGEX MATCH "(^|\n)=== snap [0-9]+ ${label}\n" head "${screen}")
+  if(head STREQUAL "")
+    set(${out} NOTFOUND PARENT_SCOPE)
+    return()
+  endif()
+  string(FIND "${screen}" "${head}" at)
+  string(LENGTH "${head}" len)
+  math(EXPR at "${at} + ${len}")
+  string(SUBSTRING "${screen}" ${at} -1 rows)
+  string(FIND "${rows}" "\n=== snap " end)
+  if(end GREATER -1)
+    string(SUBSTRING "${rows}" 0 ${end} rows)
+  endif()
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+# compare_snapshots(PAIRS SAME): each pair A=B must show the same (SAME
+# true) or not.
+function(compare_snapshots pairs same)
+  set(found "")
+  foreach(pair IN LISTS pairs)
+    string(REPLACE "=" ";" labels "${pair}")
+    list(GET labels 0 a)
+    list(GET labels 1 b)
+    snapshot_of(${a} sa)
+    snapshot_of(${b} sb)
+    if(sa STREQUAL "NOTFOUND" OR sb STREQUAL "NOTFOUND")
+      string(APPEND found "no snapshot ${a} or ${b}\n")
+    elseif(same AND NOT sa STREQUAL sb)
+      string(APPEND found "snapshots ${a} and ${b} differ:\n${sa}\n${sb}\n")
+    elseif(NOT same AND sa STREQUAL sb)
+      string(APPEND found "snapshots ${a} and ${b} are the same:\n${sa}\n")
+    endif()
+  endforeach()
+  set(failures "${failures}${found}" PARENT_SCOPE)
+endfunction()
+compare_snapshots("${EXPECT_SAME_SNAPS}" TRUE)
+compare_snapshots("${EXPECT_DIFFERENT_SNAPS}" FALSE)
+
 set(order_at -1)
 set(order_after "")
 foreach(re ${EXPECT_SCREEN_ORDER})
