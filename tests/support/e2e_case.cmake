@@ -16,6 +16,9 @@
 #   EXPECT_SCREEN_TEXT  texts the snapshots must contain, taken literally
 #   EXPECT_SAME_SNAPS   pairs A=B of snapshot labels that must show the same
 #   EXPECT_DIFFERENT_SNAPS  pairs A=B that must not
+#   EXPECT_ATTRS        fours: snapshot label, column, row (from 0), the
+#                       cell's attribute as written (two hexadecimal digits);
+#                       RUN_ARGS must then hold --screen-attrs
 #   EXPECT_FILES        files the run must leave in the working folder
 #   EXPECT_NO_FILES     files that must not be there afterwards
 #   EXPECT_GOLDEN       pairs: working-folder file, case file (byte for byte)
@@ -138,6 +141,35 @@ function(compare_snapshots pairs same)
 endfunction()
 compare_snapshots("${EXPECT_SAME_SNAPS}" TRUE)
 compare_snapshots("${EXPECT_DIFFERENT_SNAPS}" FALSE)
+
+list(LENGTH EXPECT_ATTRS attrs_len)
+if(attrs_len GREATER 0)
+  math(EXPR last "${attrs_len} - 1")
+  foreach(i RANGE 0 ${last} 4)
+    math(EXPR i1 "${i} + 1")
+    math(EXPR i2 "${i} + 2")
+    math(EXPR i3 "${i} + 3")
+    list(GET EXPECT_ATTRS ${i} label)
+    list(GET EXPECT_ATTRS ${i1} col)
+    list(GET EXPECT_ATTRS ${i2} row)
+    list(GET EXPECT_ATTRS ${i3} want)
+    snapshot_of(${label} rows)
+    string(FIND "${rows}" "--- attr\n" at)
+    if(rows STREQUAL "NOTFOUND" OR at EQUAL -1)
+      string(APPEND failures "no attributes in snapshot ${label}\n")
+      continue()
+    endif()
+    math(EXPR at "${at} + 9")
+    string(SUBSTRING "${rows}" ${at} -1 attrs)
+    string(REPLACE "\n" ";" attrs "${attrs}")
+    list(GET attrs ${row} line)
+    math(EXPR offset "${col} * 2")
+    string(SUBSTRING "${line}" ${offset} 2 got)
+    if(NOT got STREQUAL want)
+      string(APPEND failures "attribute of (${col}, ${row}) in ${label} is ${got}, wanted ${want}\n")
+    endif()
+  endforeach()
+endif()
 
 set(order_at -1)
 set(order_after "")
