@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/snapshots.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace toolkit_test {
@@ -61,33 +60,31 @@ struct ProbeRun {
 };
 
 inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  return vxtest::shell_quote(s);
 }
 
 // platformOptions: extra "--drive=..." options; args: mode and its arguments.
 inline ProbeRun RunProbe(const fs::path& dir, const std::string& script,
                          const std::vector<std::string>& args,
                          const std::vector<std::string>& platformOptions = {}) {
-  const fs::path keys = dir / "keys.txt", screen = dir / "screen.txt", out = dir / "out.txt";
-  WriteFile(keys, script);
-  fs::remove(screen);
+  const fs::path out = dir / "out.txt";
   fs::remove(out);
+  vxtest::HeadlessCall call;
+  call.program = std::string(VX_BIN) + "/display_toolkit_probe";
+  call.keys = script;
+  call.script = dir / "keys.txt";
+  call.screen = dir / "screen.txt";
   // The probe must see a colour screen whatever the caller's NO_COLOR says.
-  std::string cmd = "env -u NO_COLOR " + Quote(std::string(VX_BIN) + "/display_toolkit_probe") +
-                    " --keys=" + Quote(keys.string()) + " --screen=" + Quote(screen.string());
-  for (const std::string& o : platformOptions) cmd += " " + Quote(o);
-  cmd += " " + Quote(out.string());
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  cmd += " </dev/null >/dev/null 2>&1";
+  call.unset_env = {"NO_COLOR"};
+  for (const std::string& o : platformOptions) call.words += Quote(o) + " ";
+  call.words += Quote(out.string());
+  for (const std::string& a : args) call.words += " " + Quote(a);
+  const vxtest::HeadlessResult h = vxtest::run_headless_call(call);
   ProbeRun run;
-  const int raw = std::system(cmd.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.status = h.status;
   std::istringstream lines(ReadFile(out));
   for (std::string l; std::getline(lines, l);) run.out.push_back(l);
-  for (const vxtest::Snapshot& p : vxtest::parse_snapshots(ReadFile(screen)))
-    run.snaps.push_back({p.label, p.rows, p.attrs});
+  for (const vxtest::Snapshot& p : h.snaps) run.snaps.push_back({p.label, p.rows, p.attrs});
   return run;
 }
 

@@ -2,8 +2,6 @@
 // the code page 437 characters of the drawing as UTF-8.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "praxol/phylogram.h"
-#include "tests/support/snapshots.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace praxol_test {
@@ -81,13 +79,6 @@ struct Snap {
   std::vector<std::string> rows;
 };
 
-inline std::vector<Snap> parse_snaps(const std::string& text) {
-  std::vector<Snap> snaps;
-  for (const vxtest::Snapshot& p : vxtest::parse_snapshots(text))
-    snaps.push_back({p.label, p.rows});
-  return snaps;
-}
-
 struct RunResult {
   int status = -1;
   std::vector<Snap> snaps;
@@ -105,15 +96,17 @@ inline RunResult run_headless(const fs::path& work, const fs::path& data,
                               const std::string& options = "") {
   static int serial = 0;
   const std::string tag = "run" + std::to_string(++serial);
-  const fs::path script = work / (tag + ".keys"), screen = work / (tag + ".snap");
-  write_file(script, keys + "\n");
-  const std::string cmd = "cd '" + data.string() + "' && '" + program + "' --keys='" +
-                          script.string() + "' --screen='" + screen.string() + "' " + options +
-                          " </dev/null >/dev/null 2>&1";
-  const int raw = std::system(cmd.c_str());
+  vxtest::HeadlessCall call;
+  call.program = program;
+  call.keys = keys + "\n";
+  call.script = work / (tag + ".keys");
+  call.screen = work / (tag + ".snap");
+  call.cwd = data;
+  call.words = options;
   RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.snaps = parse_snaps(read_file(screen));
+  const vxtest::HeadlessResult h = vxtest::run_headless_call(call);
+  r.status = h.status;
+  for (const vxtest::Snapshot& p : h.snaps) r.snaps.push_back({p.label, p.rows});
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless_run.h"
 #include "tests/support/snapshots.h"
 #include "tests/support/temp_folder.h"
 
@@ -54,9 +55,9 @@ inline std::vector<std::string> split_utf8(const std::string& line) {
   return out;
 }
 
-inline std::vector<Snap> parse_snaps(const std::string& text) {
+inline std::vector<Snap> to_snaps(const std::vector<Snapshot>& parsed) {
   std::vector<Snap> snaps;
-  for (const Snapshot& p : parse_snapshots(text)) {
+  for (const Snapshot& p : parsed) {
     Snap s;
     s.label = p.label;
     for (const std::string& row : p.rows) {
@@ -89,27 +90,27 @@ inline RunResult run_headless(const fs::path& dir, const std::string& program,
                               const std::string& options = "") {
   static int serial = 0;
   const std::string tag = "run" + std::to_string(++serial);
-  const fs::path script = dir / (tag + ".keys"), screen = dir / (tag + ".snap"),
-                 out = dir / (tag + ".out"), err = dir / (tag + ".err");
-  write_file(script, keys + "\n");
-  const std::string cmd = "cd '" + dir.string() + "' && '" + program + "' --keys='" +
-                          script.string() + "' --screen='" + screen.string() + "' --screen-attrs " +
-                          options + " " + args + " </dev/null >'" + out.string() + "' 2>'" +
-                          err.string() + "'";
-  const int raw = std::system(cmd.c_str());
+  HeadlessCall call;
+  call.program = program;
+  call.keys = keys + "\n";
+  call.script = dir / (tag + ".keys");
+  call.screen = dir / (tag + ".snap");
+  call.cwd = dir;
+  call.out = dir / (tag + ".out");
+  call.err = dir / (tag + ".err");
+  call.attrs = true;
+  call.words = options + " " + args;
+  const HeadlessResult h = run_headless_call(call);
   RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_file(out);
-  r.err = read_file(err);
-  r.snaps = parse_snaps(read_file(screen));
+  r.status = h.status;
+  r.out = h.out;
+  r.err = h.err;
+  r.snaps = to_snaps(h.snaps);
   return r;
 }
 
-// Quotes one argument for the shell.
 inline std::string q(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
+  return shell_quote(s);
 }
 
 }  // namespace vxtest
