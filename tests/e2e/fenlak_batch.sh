@@ -7,6 +7,7 @@ BIN=$(cd "$1" && pwd)
 EXAMPLES=$(cd "$2" && pwd)
 WORK=$3
 export PATH="$BIN:$PATH"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/golden.sh"
 rm -rf "$WORK" && mkdir -p "$WORK" || exit 1
 failures=0
 fail() {
@@ -29,12 +30,9 @@ same_folders() {
   local f
   for f in $la; do
     if [[ $f == *.tsv ]]; then
-      cmp -s <(cut -f1-16 "$a/$f") <(cut -f1-16 "$b/$f") || fail "$label: $f differs"
+      vx_first_difference <(cut -f1-16 "$a/$f") <(cut -f1-16 "$b/$f") "$f" || fail "$label: $f differs"
     else
-      cmp -s "$a/$f" "$b/$f" || {
-        fail "$label: $f differs"
-        diff <(tr -d '\r' <"$a/$f") <(tr -d '\r' <"$b/$f") | head -5
-      }
+      vx_first_difference "$a/$f" "$b/$f" || fail "$label: $f differs"
     fi
   done
 }
@@ -226,7 +224,7 @@ grep -q "none.nwk: cannot open it" "$c/none.err" || fail "user-tree: missing fil
 k="$WORK/keep" && mkdir -p "$k" && cp "$EXAMPLES/CYTB12.SET" "$k/"
 (cd "$k" && fenlak -q CYTB12.SET >/dev/null && cp CYTB120000.tre first.tre && fenlak -q --keep-reports CYTB12.SET >/dev/null) ||
   fail "keep: the runs failed"
-[ -f "$k/CYTB120001.tre" ] && cmp -s "$k/CYTB120000.tre" "$k/first.tre" ||
+[ -f "$k/CYTB120001.tre" ] && vx_first_difference "$k/CYTB120000.tre" "$k/first.tre" ||
   fail "keep: the old report is not kept or the new one not numbered after it"
 
 # Usage errors: status 2, a message naming what is wrong, no file written.
@@ -329,7 +327,7 @@ fi
 # Standard output: the summary table's header and this run's lines, as TSV.
 t="$WORK/tsv" && mkdir -p "$t" && cp "$EXAMPLES/CYTB12.SET" "$t/"
 (cd "$t" && fenlak -q -j search --strategy=neighbourhoods CYTB12.SET >out.tsv) || fail "tsv: the run failed"
-cmp -s "$t/out.tsv" "$t/CYTB12.tsv" || fail "tsv: standard output is not the summary table"
+vx_first_difference "$t/out.tsv" "$t/CYTB12.tsv" || fail "tsv: standard output is not the summary table"
 awk -F'\t' 'NR == 1 && ($1 != "report" || $NF != "date_time") { bad = "header: " $0 }
   NR > 1 && NF != 17 { bad = "line " NR " has " NF " columns" }
   NR > 1 && $1 !~ /^CYTB12[0-9][0-9][0-9][0-9]\.tre$/ { bad = "line " NR ": " $1 }
@@ -341,7 +339,7 @@ awk -F'\t' 'NR == 1 && ($1 != "report" || $NF != "date_time") { bad = "header: "
 # praxol --newick writes for an old report the twin that fenlak writes now.
 w="$WORK/twin" && mkdir -p "$w" && cp "$WORK/nj/command/CYTB120000.tre" "$w/"
 (cd "$w" && praxol --newick CYTB120000.tre >/dev/null) || fail "praxol --newick failed"
-cmp -s "$w/CYTB120000.nwk" "$WORK/nj/command/CYTB120000.nwk" || fail "praxol's twin is not fenlak's"
+vx_first_difference "$w/CYTB120000.nwk" "$WORK/nj/command/CYTB120000.nwk" || fail "praxol's twin is not fenlak's"
 printf 'junk\r\n' >"$w/JUNK0000.tre"
 err=$(cd "$w" && praxol --newick JUNK0000.tre 2>&1)
 [ $? -eq 1 ] && grep -q "JUNK0000.tre: Data format of the input file is wrong" <<<"$err" ||

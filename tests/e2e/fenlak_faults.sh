@@ -6,6 +6,7 @@ set -u
 export LC_ALL=C.UTF-8
 fenlak=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 sanitized="${2:-0}"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/golden.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/fenlak_faults.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -102,7 +103,7 @@ whole_table() {
 # and the catalogue pass through other states during the search: they are
 # checked for being whole. Only hidden temporaries may be left by a kill.
 check_whole() {
-  local dir="$1" what="$2" name
+  local dir="$1" what="$2" name differ
   # One diff against the new folder; only what differs is looked at again.
   while IFS= read -r name; do
     case "$name" in
@@ -110,8 +111,8 @@ check_whole() {
       BIG.ME | BIG.NJ) whole_tree_file "$dir/$name" || fail "$what: $name is not a whole tree" ;;
       BIG.tsv) whole_table "$dir/$name" || fail "$what: $name holds half a line" ;;
       BIG.[0-9][0-9][0-9]) whole_catalogue "$dir/$name" || fail "$what: $name holds half a record" ;;
-      *) cmp -s "$dir/$name" "$old/$name" ||
-        fail "$what: $name is neither the old nor the new one ($(wc -c <"$dir/$name") bytes)" ;;
+      *) differ=$(vx_first_difference "$dir/$name" "$old/$name") ||
+        fail "$what: $name is neither the old nor the new one ($(wc -c <"$dir/$name") bytes): $differ" ;;
     esac
   done < <(diff -rq "$dir" "$new" 2>/dev/null |
     sed -n "s|^Files $dir/\([^ ]*\) and .* differ\$|\1|p; s|^Only in $dir: ||p")
@@ -185,7 +186,7 @@ wait $first
 firststatus=$?
 [ "$firststatus" -eq 0 ] || fail "first run: status $firststatus"
 for f in "$old"/BIG*.tre "$old/BIG.ME" "$old/fenlak.tmp"; do
-  cmp -s "$f" "$both/${f##*/}" || fail "two runs: ${f##*/} of the first run differs"
+  differ=$(vx_first_difference "$both/${f##*/}" "$f") || fail "two runs: ${f##*/} of the first run differs: $differ"
 done
 # One after the other they both work.
 (cd "$both" && "$fenlak" --keys="$work/small.keys" --screen=screen3 >/dev/null 2>&1)

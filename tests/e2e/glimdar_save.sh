@@ -6,6 +6,7 @@ set -u
 BIN=$(cd "$1" && pwd)
 FIX=$(cd "$2" && pwd)
 WORK=$3
+. "$(dirname "${BASH_SOURCE[0]}")/../support/golden.sh"
 rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
 cp "$FIX/four_otus.tre" .
 failures=0
@@ -17,7 +18,7 @@ fail() {
 # The drawing, then the one re-rooted on OTU 1's branch: the hand-worked pair.
 "$BIN/glimdar" --save four_otus.tre && "$BIN/glimdar" --save --root=1 four_otus.tre ||
   fail "--save ended with $?"
-cmp -s GLIMDAR.OUT "$FIX/four_otus_saved.out" || fail "the drawings differ from four_otus_saved.out"
+vx_first_difference GLIMDAR.OUT "$FIX/four_otus_saved.out" || fail "the drawings differ from four_otus_saved.out"
 
 # Swapping the root's subtrees (node 7 of four OTUs) as S and A do on the screen.
 rm -f GLIMDAR.OUT
@@ -25,7 +26,7 @@ printf 'Enter\nS Enter\nEsc A\nEsc e\n' >keys.txt
 "$BIN/glimdar" --keys=keys.txt >/dev/null 2>&1 || fail "the screen's run failed"
 mv GLIMDAR.OUT screen.out
 "$BIN/glimdar" --save --swap=7 four_otus.tre || fail "--swap=7 ended with $?"
-cmp -s GLIMDAR.OUT screen.out || fail "--swap=7 differs from the screen's S and A"
+vx_first_difference GLIMDAR.OUT screen.out || fail "--swap=7 differs from the screen's S and A"
 
 # Refusals: the status, the message, GLIMDAR.OUT as it was.
 printf 'garbage\r\n' >bad.tre
@@ -37,7 +38,7 @@ refused() {
   st=$?
   [ $st -eq "$want_status" ] || fail "glimdar $*: status $st, not $want_status"
   grep -q -- "$want" <<<"$err" || fail "glimdar $*: says '$err', not '$want'"
-  cmp -s GLIMDAR.OUT before.out || fail "glimdar $*: GLIMDAR.OUT changed"
+  vx_first_difference GLIMDAR.OUT before.out || fail "glimdar $*: GLIMDAR.OUT changed"
 }
 refused 1 "bad.tre: Wrong file header" --save bad.tre
 refused 1 "missing.tre: cannot open it" --save missing.tre
