@@ -1,12 +1,14 @@
 #include "analysis/search/bootstrap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <optional>
+#include <mutex>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
@@ -55,6 +57,7 @@ struct SampleInput {
   float Gamma = 1.0f;
   Tn93Constants tn93;  // the whole data set's, for every sample
   const SeqMatrix* seq = nullptr;
+  bool upper = false;  // the sites are in upper case already
 };
 
 SampleInput current_input() {
@@ -121,7 +124,10 @@ void proportion_distances(const SampleInput& in, const std::vector<int32_t>& mar
     if (marks[s] <= 0) continue;
     const float w = static_cast<float>(marks[s]) / in.Scale;
     const std::vector<char>& site = (*in.seq)[s];
-    for (int j = 0; j < n; ++j) up[j] = std::toupper(static_cast<unsigned char>(site[j]));
+    if (in.upper)
+      for (int j = 0; j < n; ++j) up[j] = static_cast<unsigned char>(site[j]);
+    else
+      for (int j = 0; j < n; ++j) up[j] = std::toupper(static_cast<unsigned char>(site[j]));
     for (int j = 0; j < n; ++j) add_differences(out[j].data(), up.data(), j + 1, n, up[j], w);
   }
   const double b = in.type == kDistGammaPoisson ? 1.0 : static_cast<double>(in.Const);
@@ -202,36 +208,73 @@ inline double next_value(Ran1State& g) {
   return temp;
 }
 
-double told_if_bad(double v) {
+// Everything the generator's next values depend on.
+struct GeneratorState {
+  Ran1State g;
+  int16_t seed = 0;
+};
+
+// ran1 on a state of its own: -1 when its table index falls outside the table.
+double ran1_of(GeneratorState& s) {
+  int32_t id = s.seed;
+  const double v = ran1(s.g, &id);
+  s.seed = static_cast<int16_t>(id);
+  return v;
+}
+
+inline double counted_if_bad(double v, int& bad) {
   if (v >= 0.0) return v;
-  write_at(1, 24, kWhite, kBlack, "Error in random!");
+  ++bad;
   return 0.0;
+}
+
+// The draws of one sample from generator state s, on any thread: P stored
+// sites of L, L * Scale draws. `bad` counts the values the generator could
+// not give (the caller tells them).
+void draw_sites(GeneratorState& s, int32_t P, int32_t L, float scale, std::vector<int32_t>& marks,
+                int& bad) {
+  marks.assign(static_cast<std::size_t>(P), 0);
+  const float share = static_cast<float>(static_cast<double>(P) / L);
+  const double wanted = static_cast<double>(L) * static_cast<double>(scale);
+  int32_t m = 0;
+  // Until the generator has started, one call at a time.
+  for (; m < wanted && (s.seed < 0 || s.g.iff == 0); ++m) {
+    const float u = static_cast<float>(counted_if_bad(ran1_of(s), bad));
+    // With no stored site a draw of exactly 0 must not pick one.
+    if (share >= u && P > 0)
+      ++marks[static_cast<std::size_t>(static_cast<int>(P * counted_if_bad(ran1_of(s), bad)))];
+  }
+  // Then with its state held here, where it stays in registers: the same
+  // values as calling it, at a fraction of the cost.
+  Ran1State g = s.g;
+  for (; m < wanted; ++m) {
+    const float u = static_cast<float>(counted_if_bad(next_value(g), bad));
+    if (share >= u && P > 0)
+      ++marks[static_cast<std::size_t>(static_cast<int>(P * counted_if_bad(next_value(g), bad)))];
+  }
+  s.g = g;
+}
+
+void tell_bad_draws(int bad) {
+  if (bad > 0) write_at(1, 24, kWhite, kBlack, "Error in random!");
+}
+
+GeneratorState saved_generator() {
+  return {gen, seed};
+}
+
+void restore_generator(const GeneratorState& g) {
+  gen = g.g;
+  seed = g.seed;
 }
 
 // The draws of one sample, from the program's generator.
 void draw_sites(std::vector<int32_t>& marks) {
-  const int32_t P = number_of_polysites;
-  const int32_t L = seq_length;
-  marks.assign(static_cast<std::size_t>(P), 0);
-  const float share = static_cast<float>(static_cast<double>(P) / L);
-  const double wanted = static_cast<double>(L) * static_cast<double>(Scale);
-  int32_t m = 0;
-  // Until the generator has started, one call at a time.
-  for (; m < wanted && (seed < 0 || gen.iff == 0); ++m) {
-    const float u = static_cast<float>(ran1(&seed));
-    // With no stored site a draw of exactly 0 must not pick one.
-    if (share >= u && P > 0) ++marks[static_cast<std::size_t>(rand_new(P))];
-  }
-  // Then with its state held here, where it stays in registers: the same
-  // values as calling it, at a fraction of the cost, on the thread that has
-  // to draw every sample in order.
-  Ran1State g = gen;
-  for (; m < wanted; ++m) {
-    const float u = static_cast<float>(told_if_bad(next_value(g)));
-    if (share >= u && P > 0)
-      ++marks[static_cast<std::size_t>(static_cast<int>(P * told_if_bad(next_value(g))))];
-  }
-  gen = g;
+  GeneratorState s = saved_generator();
+  int bad = 0;
+  draw_sites(s, number_of_polysites, seq_length, Scale, marks, bad);
+  restore_generator(s);
+  tell_bad_draws(bad);
 }
 
 }  // namespace
@@ -289,21 +332,6 @@ void bootstrap_distances() {
 }
 
 namespace {
-
-// Everything the generator's next values depend on.
-struct GeneratorState {
-  Ran1State g;
-  int16_t seed = 0;
-};
-
-GeneratorState saved_generator() {
-  return {gen, seed};
-}
-
-void restore_generator(const GeneratorState& g) {
-  gen = g.g;
-  seed = g.seed;
-}
 
 void known_tree_lines() {
   upper_window();
@@ -384,10 +412,11 @@ int look_for_tree_one_core() {
 }
 
 // One replication worked ahead: its draws and the generator state after
-// them (taken by the main thread), its NJ tree (by a worker).
+// them, its distances, NJ tree and topology.
 struct Replication {
   std::vector<int32_t> marks;
   GeneratorState after;
+  int bad_draws = 0;
   FMatrix d;
   ChMatrix branch;
   ChMatrix topo;
@@ -398,25 +427,164 @@ struct Replication {
   std::string key;
   FMatrix coefficients;  // of D against the ME tree, when `coefficients_made`
   int coefficients_made = 0;
-  bool drawn = false;  // drawn and not yet built
+  int32_t built = -1;  // the replication whose build is in the slot (under Batch::state)
 };
 
-// Replications a worker builds at one go.
-constexpr int kGroup = 4;
+// The slots of a parallel batch, kept when it ends in an adoption (the
+// search comes back for another batch) and released when it ends otherwise.
+std::vector<Replication> kept_slots;
 
-// `me`: the ME tree's coefficients of S (lower triangle), fixed in a batch.
-void build_replication(const SampleInput& in, const ReferenceRows& ref, const FMatrix& me,
-                       Replication& rep) {
-  sample_distances(in, rep.marks, rep.d);
+// How a parallel batch's replications pass between the threads. One thread
+// at a time draws (`drawing`), in order, so the generator runs through the
+// samples as on one core whichever thread draws them; it draws several
+// ahead of the builders in one stretch, so that a builder rarely waits for
+// a draw (a draw handed over one by one costs more in wake-ups than the
+// draw). Replication k is drawn into slot k % window only once the main
+// thread has taken replication k - window out of it. Counts, flags and the
+// slots' `built` are under `state`.
+struct Batch {
+  SampleInput in;
+  ReferenceRows ref;
+  // The ME tree's coefficients of S: only an adoption, which ends the batch,
+  // changes them.
+  FMatrix me;
+  int16_t dt_2_done = 0, dt_4_done = 0;
+  std::vector<Replication>* slots = nullptr;
+  int32_t N = 0;
+  int32_t window = 0;
+  int32_t ahead = 1;         // a stretch of draws ends with this many drawn and not claimed
+  GeneratorState generator;  // after every drawn replication; the drawer's alone
+
+  std::mutex state;
+  std::condition_variable work;   // a worker waits for something to draw or build
+  std::condition_variable ready;  // the main thread waits for its replication
+  int32_t drawn = 0, claimed = 0, taken = 0;
+  bool drawing = false;
+  int work_waiters = 0;
+  int32_t awaited = -1;
+  std::atomic<bool> stop{false};  // also read by builders without the lock
+
+  Replication& slot(int32_t k) { return (*slots)[static_cast<std::size_t>(k % window)]; }
+};
+
+// Draws replications from `drawn` on, while fewer than `ahead` wait to be
+// claimed and their slots are free; each is handed out as soon as it is
+// drawn. Called with the lock by the thread that set `drawing`; the draws
+// themselves are made without it.
+void draw_stretch(Batch& b, std::unique_lock<std::mutex>& lock, int32_t ahead) {
+  for (;;) {
+    const int32_t k = b.drawn;
+    if (b.stop || k >= b.N || k >= b.taken + b.window || k - b.claimed >= ahead) break;
+    lock.unlock();
+    Replication& rep = b.slot(k);
+    rep.bad_draws = 0;
+    draw_sites(b.generator, b.in.P, b.in.L, b.in.Scale, rep.marks, rep.bad_draws);
+    rep.after = b.generator;
+    lock.lock();
+    b.drawn = k + 1;
+    if (b.awaited == k) b.ready.notify_one();
+    if (b.work_waiters > 0) b.work.notify_one();
+  }
+  b.drawing = false;
+  if (b.work_waiters > 0) b.work.notify_all();
+}
+
+// A tree the catalogue already holds is never studied, so its coefficients
+// of D are not needed; one found later in the batch is (the catalogue only
+// grows in a batch), and one missed here has them worked out by the study.
+bool may_be_studied(const Batch& b, const Replication& rep) {
+  if (rep.dt <= 0) return false;  // the ME tree itself, or no reference
+  if ((rep.dt == 2 && b.dt_2_done == 1) || (rep.dt == 4 && b.dt_4_done == 1)) return false;
+  return !catalogue_holds(rep.dt, rep.key);
+}
+
+// Builds claimed replication k, without the lock; false when the batch
+// ended meanwhile.
+bool build(Batch& b, int32_t k) {
+  Replication& rep = b.slot(k);
+  const int n = b.in.n;
+  sample_distances(b.in, rep.marks, rep.d);
   rep.coefficients_made = 0;
+  if (b.stop.load(std::memory_order_relaxed)) return false;
   rep.nj = fast_NJ_tree(rep.d, rep.branch, rep.work, rep.cluster);
-  if (rep.nj != 1) return;
-  make_topo(rep.branch, rep.topo, in.n);
-  rep.dt = distance_to(ref, rep.topo, in.n);
-  rep.key = topology_key(rep.topo, in.n);
-  // The ME tree itself is never studied.
-  if (rep.dt != 0)
-    rep.coefficients_made = coefficients_of_D(rep.branch, in.n, me, rep.coefficients);
+  if (rep.nj == 1) {
+    make_topo(rep.branch, rep.topo, n);
+    rep.dt = distance_to(b.ref, rep.topo, n);
+    rep.key = topology_key(rep.topo, n);
+    if (b.stop.load(std::memory_order_relaxed)) return false;
+    if (may_be_studied(b, rep))
+      rep.coefficients_made = coefficients_of_D(rep.branch, n, b.me, rep.coefficients);
+  }
+  return true;
+}
+
+void mark_built(Batch& b, int32_t k) {
+  b.slot(k).built = k;
+  if (b.awaited == k) b.ready.notify_one();
+}
+
+// A worker: draws when nobody does and there is room, builds what is drawn,
+// sleeps when there is neither, until the batch is over or all is claimed.
+void build_ahead(Batch& b) {
+  std::unique_lock<std::mutex> lock(b.state);
+  for (;;) {
+    if (b.stop || b.claimed >= b.N) return;
+    if (b.claimed < b.drawn) {
+      const int32_t k = b.claimed++;
+      lock.unlock();
+      const bool built = build(b, k);
+      lock.lock();
+      if (built) mark_built(b, k);
+    } else if (!b.drawing && b.drawn < b.N && b.drawn < b.taken + b.window) {
+      b.drawing = true;
+      draw_stretch(b, lock, b.ahead);
+    } else {
+      ++b.work_waiters;
+      b.work.wait(lock);
+      --b.work_waiters;
+    }
+  }
+}
+
+// Replication k, built; by this thread when nobody has claimed it (so that
+// the batch goes on with no worker at all).
+Replication& wait_for(Batch& b, int32_t k) {
+  Replication& rep = b.slot(k);
+  std::unique_lock<std::mutex> lock(b.state);
+  for (;;) {
+    if (rep.built == k) return rep;
+    if (b.claimed == k && b.drawn > k) {
+      ++b.claimed;
+      lock.unlock();
+      build(b, k);
+      lock.lock();
+      mark_built(b, k);
+    } else if (b.claimed == k && !b.drawing) {
+      b.drawing = true;
+      draw_stretch(b, lock, 1);
+    } else {
+      b.awaited = k;
+      b.ready.wait(lock);
+      b.awaited = -1;
+    }
+  }
+}
+
+// Replication k's slot is free again; sleeping workers are woken a few
+// slots at a time.
+constexpr int32_t kWakeAfter = 4;
+
+void free_slot(Batch& b, int32_t k) {
+  std::lock_guard<std::mutex> lock(b.state);
+  b.taken = k + 1;
+  if (b.work_waiters > 0 && !b.drawing && b.taken + b.window - b.drawn >= kWakeAfter)
+    b.work.notify_one();
+}
+
+void end_batch(Batch& b) {
+  std::lock_guard<std::mutex> lock(b.state);
+  b.stop = true;
+  b.work.notify_all();
 }
 
 // Leaves the program's state as the one-core step of this replication
@@ -437,6 +605,7 @@ void take_rows(M& into, M& from, int rows) {
 
 void take_replication(const ReferenceRows& ref, Replication& rep) {
   const int n = number_of_OTU;
+  tell_bad_draws(rep.bad_draws);
   mark.clear();
   mark.shrink_to_fit();
   if (DistanceType == kDistGammaPoisson) Const = 1.0f;
@@ -458,91 +627,89 @@ void take_replication(const ReferenceRows& ref, Replication& rep) {
   take_rows(topo, rep.topo, n - 3);
 }
 
-// The replications are drawn in order by this thread and built ahead by
-// the workers; they are taken in order, the keyboard tested before each
-// one, and after an early end the generator goes back to where the
-// one-core run would have left it.
+// Slots for a batch at this size, within a quarter of a gigabyte: a few
+// replications a worker ahead, so that a study on this thread rarely holds
+// the workers up.
+int32_t window_for(int workers, int n, int32_t N) {
+  const double per_slot = 11.0 * n * n + 64.0;
+  const int32_t affordable = static_cast<int32_t>(std::min(1e6, 268435456.0 / per_slot));
+  return std::max<int32_t>(1, std::min({N, 4 * static_cast<int32_t>(workers), affordable}));
+}
+
+// Room for the batch's rows in every slot. Here, not in the workers: only
+// this thread can tell of a lack of memory.
+void fit_slots(std::vector<Replication>& slots, int32_t window, int n) {
+  if (static_cast<int32_t>(slots.size()) < window) slots.resize(static_cast<std::size_t>(window));
+  for (Replication& rep : slots) {
+    if (rep.d.size() != static_cast<std::size_t>(n) || rep.d[0].size() != rep.d.size())
+      rep.d = square_matrix(n);
+    if (rep.branch.size() != static_cast<std::size_t>(2 * n - 3) ||
+        rep.branch[0].size() != static_cast<std::size_t>(n))
+      rep.branch = ch_matrix(2 * n - 3, n);
+    rep.built = -1;
+  }
+}
+
+// The replications are drawn in order and built ahead by the workers (by
+// this thread when none has claimed the one it needs); they are taken in
+// order, the keyboard tested before each one, and after an early end the
+// generator goes back to where the one-core run would have left it.
 int look_for_tree_parallel(int workers) {
   const int n = number_of_OTU;
-  const int32_t N = number_of_replications;
-  // Two groups of replications a worker ahead, within a quarter of a
-  // gigabyte. A worker takes a group at a time: one wake-up for several
-  // replications, which this thread would otherwise pay one by one.
-  const double per_slot = 6.0 * n * n + 64.0;
-  const int affordable = static_cast<int>(std::min(1e6, 268435456.0 / per_slot));
-  const int32_t group_count = (N + kGroup - 1) / kGroup;
-  const int groups = static_cast<int>(std::min<int32_t>(
-      group_count, std::max(workers, std::min(2 * workers, std::max(1, affordable / kGroup)))));
-  const int window = groups * kGroup;
-
-  SampleInput in = current_input();
-  if (in.type == kDistGammaPoisson) in.Const = 1.0f;
+  Batch b;
+  b.N = number_of_replications;
+  b.window = window_for(workers, n, b.N);
+  b.ahead = std::min<int32_t>(b.window, 2 * workers);
+  b.in = current_input();
+  if (b.in.type == kDistGammaPoisson) b.in.Const = 1.0f;
   // The workers read their own copy: nothing global can change under them.
-  const SeqMatrix sites(seq.begin(), seq.begin() + number_of_polysites);
-  in.seq = &sites;
-
-  std::vector<Replication> slots(static_cast<std::size_t>(window));
-  for (Replication& rep : slots) {
-    rep.d = square_matrix(n);
-    rep.branch = ch_matrix(2 * n - 3, n);
+  // Where only equality counts, in upper case once rather than per sample.
+  SeqMatrix sites(seq.begin(), seq.begin() + number_of_polysites);
+  if (proportions_used(b.in.type) <= 1) {
+    for (std::vector<char>& site : sites)
+      for (char& c : site) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    b.in.upper = true;
   }
-  const ReferenceRows ref = reference_rows();
-  // Only an adoption changes them, and an adoption ends the batch.
-  const FMatrix me = l_y;
+  b.in.seq = &sites;
+  b.ref = reference_rows();
+  b.me = l_y;
+  b.dt_2_done = Dt_2_Done;
+  b.dt_4_done = Dt_4_Done;
+  fit_slots(kept_slots, b.window, n);
+  b.slots = &kept_slots;
+  b.generator = saved_generator();
+
+  GeneratorState before = b.generator;
   DataDistances data;
   FMatrix coefficients;
   std::string key;
-  std::optional<plat::JobSet> pool;
-  pool.emplace(groups, [&](int group) {
-    for (int slot = group * kGroup; slot < (group + 1) * kGroup; ++slot) {
-      Replication& rep = slots[static_cast<std::size_t>(slot)];
-      if (!rep.drawn) continue;
-      rep.drawn = false;
-      build_replication(in, ref, me, rep);
+  int r = 0;
+  {
+    plat::JobSet helpers(workers - 1, [&](int) { build_ahead(b); });
+    for (int h = 0; h + 1 < workers; ++h) helpers.submit(h);
+    for (int32_t rep = 0; rep < b.N; ++rep) {
+      if (postoi()) {
+        r = 2;
+        break;
+      }
+      Replication& taken = wait_for(b, rep);
+      take_replication(b.ref, taken);
+      before = taken.after;
+      const int dt = taken.dt;
+      // Swapped, not moved: the strings stay with the threads that make them.
+      key.swap(taken.key);
+      const bool made = taken.coefficients_made == 1;
+      if (made) std::swap(coefficients, taken.coefficients);
+      free_slot(b, rep);
+      r = judge_replication(rep, dt, key, &data, made ? &coefficients : nullptr);
+      if (r != 0) break;
     }
-  });
-
-  GeneratorState before = saved_generator();
-  int32_t drawn = 0;
-  auto draw_next = [&] {
-    const int slot = static_cast<int>(drawn % window);
-    Replication& rep = slots[static_cast<std::size_t>(slot)];
-    draw_sites(rep.marks);
-    rep.after = saved_generator();
-    rep.drawn = true;
-    ++drawn;
-    if (drawn % kGroup == 0 || drawn == N) pool->submit(slot / kGroup);
-  };
-  while (drawn < std::min<int32_t>(window, N)) draw_next();
-
-  for (int32_t rep = 0; rep < N; ++rep) {
-    if (postoi()) {
-      pool.reset();
-      restore_generator(before);
-      return 2;
-    }
-    const int slot = static_cast<int>(rep % window);
-    if (slot % kGroup == 0) pool->wait_for(slot / kGroup);
-    Replication& taken = slots[static_cast<std::size_t>(slot)];
-    take_replication(ref, taken);
-    before = taken.after;
-    // The slot is handed out again just below.
-    const int dt = taken.dt;
-    // Swapped, not moved: the strings stay with the threads that make them.
-    key.swap(taken.key);
-    const bool made = taken.coefficients_made == 1;
-    if (made) std::swap(coefficients, taken.coefficients);
-    if (drawn < N) draw_next();
-    const int r = judge_replication(rep, dt, key, &data, made ? &coefficients : nullptr);
-    if (r != 0) {
-      pool.reset();
-      restore_generator(before);
-      return r;
-    }
+    end_batch(b);
   }
-  pool.reset();
   restore_generator(before);
-  return 0;
+  // An adoption starts the next batch at once: its slots are ready for it.
+  if (r != 1) std::vector<Replication>().swap(kept_slots);
+  return r;
 }
 
 int workers_for_batch() {

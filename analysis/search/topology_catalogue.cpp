@@ -1,8 +1,11 @@
 #include "analysis/search/topology_catalogue.h"
 
 #include <cstdio>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "analysis/driver/screen_text.h"
 #include "analysis/trees/canonical_topology.h"
@@ -55,6 +58,10 @@ struct HeldClass {
   ChMatrix first;
 };
 std::unordered_map<std::string, HeldClass> held;
+// The class last held under each distance, for catalogue_holds. Only this
+// thread changes `held`; other threads read it under the shared lock.
+std::vector<const HeldClass*> held_by_distance;
+std::shared_mutex held_guard;
 
 std::string row_key(const std::vector<int8_t>& row) {
   return std::string(row.begin(), row.end());
@@ -65,14 +72,22 @@ HeldClass& held_class(int d_t) {
   name_class_file(d_t);
   const auto known = held.find(Imechko);
   if (known != held.end()) return known->second;
-  HeldClass& c = held[Imechko];
+  HeldClass read;
   if (open_file_for_d_t(d_t, "r")) {
     while (read_topo() == 1) {
-      if (c.keys.empty()) c.first = topo1;
-      c.keys.insert(topology_key(topo1, number_of_OTU));
+      if (read.keys.empty()) read.first = topo1;
+      read.keys.insert(topology_key(topo1, number_of_OTU));
     }
   }
   close_top();
+  std::lock_guard<std::shared_mutex> lock(held_guard);
+  HeldClass& c = held[Imechko];
+  c = std::move(read);
+  if (d_t >= 0) {
+    if (static_cast<int>(held_by_distance.size()) <= d_t)
+      held_by_distance.resize(static_cast<std::size_t>(d_t) + 1, nullptr);
+    held_by_distance[static_cast<std::size_t>(d_t)] = &c;
+  }
   return c;
 }
 
@@ -105,8 +120,10 @@ void store_topo(int d_t) {
   if (plat::append_lines(Imechko, line, nullptr)) {
     // Only what reached the file is in the catalogue.
     HeldClass& c = held_class(d_t);
+    std::string key = topology_key(topo, number_of_OTU);
+    std::lock_guard<std::shared_mutex> lock(held_guard);
     if (c.keys.empty()) c.first = topo;
-    c.keys.insert(topology_key(topo, number_of_OTU));
+    c.keys.insert(std::move(key));
     return;
   }
   if (catalogue_failure_told) return;
@@ -212,6 +229,13 @@ int distance_to(const ReferenceRows& ref, const ChMatrix& t, int n) {
   return 2 * (rows - shared);
 }
 
+bool catalogue_holds(int dt, const std::string& key) {
+  std::shared_lock<std::shared_mutex> lock(held_guard);
+  if (dt < 0 || dt >= static_cast<int>(held_by_distance.size())) return false;
+  const HeldClass* c = held_by_distance[static_cast<std::size_t>(dt)];
+  return c && c->keys.count(key) != 0;
+}
+
 int is_this_a_new_tree_known(int dt, const std::string& key) {
   Dt = static_cast<int16_t>(dt);
   if (Dt <= 0) return 0;
@@ -222,7 +246,9 @@ int is_this_a_new_tree_known(int dt, const std::string& key) {
 }
 
 void forget_catalogue() {
+  std::lock_guard<std::shared_mutex> lock(held_guard);
   held.clear();
+  held_by_distance.clear();
 }
 
 void reset_catalogue() {

@@ -49,6 +49,10 @@ ReferenceRows reference_rows();
 // d_t of topology t against the reference; safe on any thread.
 int distance_to(const ReferenceRows& ref, const ChMatrix& t, int n);
 
+// Whether class dt is held and holds key; safe on any thread while this one
+// runs the catalogue. A class not read yet holds nothing here.
+bool catalogue_holds(int dt, const std::string& key);
+
 // is_this_a_new_tree for topo, its distance dt and key already worked out.
 int is_this_a_new_tree_known(int dt, const std::string& key);
 

@@ -235,6 +235,25 @@ TEST(SpeedBootstrapParallel, SameRunAsOneCore) {
   EXPECT_TRUE(mid_batch);
 }
 
+// A batch that ends in an adoption keeps its workers' storage for the next
+// one; the next batch may come with other data, of another size, and runs
+// as on one core all the same.
+TEST(SpeedBootstrapParallel, StorageKeptFromABatchOfAnotherSize) {
+  const Scenario adopting{"adopts in its first batch", 20, 300, 16, 1, 2, 0.15f, 40, 1, ""};
+  const Scenario smaller{"type 3, job 4", 12, 200, 5, 3, 4, 0.5f, 30, 4, ""};
+  const Scenario larger{"type 4, job 2", 24, 250, 11, 4, 2, 0.5f, 50, 3, ""};
+  Folder dir;
+  const Outcome smaller_one = run(smaller, 1, dir);
+  const Outcome larger_one = run(larger, 1, dir);
+  for (int workers : {2, 3, 0}) {
+    const std::string what = ", after an adoption at n = 20, workers " + std::to_string(workers);
+    ASSERT_EQ(run(adopting, workers, dir).statuses, std::vector<int>{1});
+    expect_same(smaller_one, run(smaller, workers, dir), smaller.name + what);
+    ASSERT_EQ(run(adopting, workers, dir).statuses, std::vector<int>{1});
+    expect_same(larger_one, run(larger, workers, dir), larger.name + what);
+  }
+}
+
 TEST(SpeedBootstrapParallel, InterruptAtAKnownReplication) {
   Folder dir;
   // The N-th keyboard test sees Esc: N - 1 replications done on either path.
