@@ -130,6 +130,37 @@ int covariance_held(int16_t var_type, int16_t otus, long values) {
              : 0;
 }
 
+void nonzero_coefficients(PairCoefficients& out) {
+  const int n = number_of_OTU;
+  out.pair.clear();
+  out.value.clear();
+  int32_t k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j, ++k)
+      if (l_y[i][j] != 0.0f) {
+        out.pair.push_back(k);
+        out.value.push_back(l_y[i][j]);
+      }
+}
+
+double full_form(const PairCoefficients& c, const float* v, long m) {
+  // A term whose coefficient is 0 adds +-0 to a sum that starts at +0 and
+  // is never -0, and every value is finite: passing it over changes no bit.
+  const std::size_t count = c.pair.size();
+  const int32_t* pair = c.pair.data();
+  const double* value = c.value.data();
+  double s = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const long a = pair[k];
+    const double ca = value[k];
+    // Row a starts with its variance; its value for pair b > a is row[b].
+    const float* row = v + (a * m - a * (a - 1) / 2) - a;
+    s += ca * ca * row[a];
+    for (std::size_t l = k + 1; l < count; ++l) s += ca * value[l] * row[pair[l]] * 2.0;
+  }
+  return s;
+}
+
 int variance_from_memory(double& sum) {
   sum = 0.0;
   const int n = number_of_OTU;
@@ -137,27 +168,14 @@ int variance_from_memory(double& sum) {
   const long needed = VarType == kVarFullFile ? m * (m + 1) / 2 : VarType == kVarRough ? m : 0;
   if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
   if (held.damaged || !file_still_there()) return 0;
-  std::vector<double> c;
-  c.reserve(static_cast<size_t>(m));
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) c.push_back(l_y[i][j]);
+  PairCoefficients c;
+  nonzero_coefficients(c);
   const float* v = held.v.data();
   double s = 0.0;
   if (VarType == kVarFullFile) {
-    for (long a = 0; a < m; ++a) {
-      const double ca = c[a];
-      const long row = m - a;
-      if (ca == 0.0) {
-        v += row;
-        continue;
-      }
-      // The same terms in the same order as from the file.
-      s += ca * ca * v[0];
-      for (long b = a + 1; b < m; ++b) s += ca * c[b] * v[b - a] * 2.0;
-      v += row;
-    }
+    s = full_form(c, v, m);
   } else {
-    for (long a = 0; a < m; ++a) s += c[a] * c[a] * v[a];
+    for (std::size_t k = 0; k < c.pair.size(); ++k) s += c.value[k] * c.value[k] * v[c.pair[k]];
   }
   sum = s;
   return 1;

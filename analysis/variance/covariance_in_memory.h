@@ -26,6 +26,20 @@ void drop_covariance();
 // 1 when values for this VarType, number_of_OTU and size are held.
 int covariance_held(int16_t var_type, int16_t otus, long values);
 
+// The nonzero coefficients of the upper triangle of l_y, in pair order
+// (pair k of (i, j), i < j, counted row by row).
+struct PairCoefficients {
+  std::vector<int32_t> pair;
+  std::vector<double> value;
+};
+void nonzero_coefficients(PairCoefficients& out);
+
+// c'Vc over the M(M+1)/2 values of a full file for m pairs (row a: the
+// variance of pair a, then its covariance with every later pair), with
+// the terms and operations of summing the whole file in its order, so the
+// result is the same to the last bit.
+double full_form(const PairCoefficients& c, const float* v, long m);
+
 // c'Vc of the upper triangle of l_y from the held values, summed in the
 // order and with the operations of the file path, so the result is the same
 // to the last bit. 1 done; 0 when nothing suitable is held or the file is

@@ -2,6 +2,7 @@
 // the one summed from the file, to the last bit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,6 +67,65 @@ TEST_F(SpeedCovarianceMemory, SameSumAsTheFileForBothModes) {
         ASSERT_EQ(variance_from_memory(from_memory), 1);
         EXPECT_EQ(from_memory, from_file) << "n = " << n << " VarType " << mode << " rep " << rep;
       }
+    }
+  }
+}
+
+// The plain form: every term of the file in its order, zeros included.
+double every_term(const std::vector<double>& c, const std::vector<float>& v) {
+  const long m = static_cast<long>(c.size());
+  const float* row = v.data();
+  double s = 0.0;
+  for (long a = 0; a < m; ++a) {
+    s += c[a] * c[a] * row[0];
+    for (long b = a + 1; b < m; ++b) s += c[a] * c[b] * row[b - a] * 2.0;
+    row += m - a;
+  }
+  return s;
+}
+
+// Skipping the zero coefficients leaves every bit of the sum: negative
+// covariances, coefficients of -0, none or one nonzero, and the densities
+// of real candidates (about 40 % of the pairs) down to a few.
+TEST(SpeedCovarianceForm, NonzeroTermsGiveTheSumOfEveryTerm) {
+  struct Case {
+    int pairs;
+    double nonzero;  // share of nonzero coefficients
+    bool negative_zeros;
+  };
+  const Case kCases[] = {{1, 1.0, false},   {3, 0.0, true},     {10, 0.0, false},
+                         {45, 0.4, true},   {300, 0.4, false},  {300, 0.02, true},
+                         {300, 1.0, false}, {1225, 0.38, true}, {1225, 0.9, false}};
+  std::mt19937 rng(5);
+  for (const Case& k : kCases) {
+    const long m = k.pairs;
+    std::vector<float> v;
+    std::uniform_real_distribution<float> cov(-2.0f, 2.0f), var(0.0f, 3.0f), coef(-1.5f, 1.5f);
+    for (long a = 0; a < m; ++a) {
+      v.push_back(var(rng));
+      for (long b = a + 1; b < m; ++b) v.push_back(cov(rng));
+    }
+    std::bernoulli_distribution keep(k.nonzero), minus(0.5);
+    for (int rep = 0; rep < 8; ++rep) {
+      std::vector<double> c(static_cast<std::size_t>(m));
+      PairCoefficients nz;
+      for (long a = 0; a < m; ++a) {
+        const float x = keep(rng) ? coef(rng) : (k.negative_zeros && minus(rng) ? -0.0f : 0.0f);
+        c[a] = x;
+        if (x != 0.0f) {
+          nz.pair.push_back(static_cast<int32_t>(a));
+          nz.value.push_back(x);
+        }
+      }
+      // One nonzero coefficient somewhere in the middle.
+      if (rep == 7 && k.nonzero == 0.0) {
+        c[m / 2] = 0.75;
+        nz.pair = {static_cast<int32_t>(m / 2)};
+        nz.value = {0.75};
+      }
+      const double plain = every_term(c, v), sparse = full_form(nz, v.data(), m);
+      EXPECT_EQ(std::memcmp(&plain, &sparse, sizeof plain), 0)
+          << m << " pairs, " << nz.pair.size() << " nonzero: " << plain << " vs " << sparse;
     }
   }
 }
