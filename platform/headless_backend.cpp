@@ -102,4 +102,8 @@ bool headless_key_waiting() {
   return state().script.test(kSnap);
 }
 
+bool headless_head_typed_ahead() {
+  return state().script.head_typed_ahead();
+}
+
 }  // namespace plat::detail

@@ -35,6 +35,11 @@ bool key_waiting() {
   return detail::state().headless ? detail::headless_key_waiting() : detail::terminal_key_waiting();
 }
 
+bool key_test_may_see() {
+  return detail::state().headless ? detail::headless_head_typed_ahead()
+                                  : detail::terminal_key_waiting();
+}
+
 Key read_key() {
   for (;;) {
     Event e = wait_event();

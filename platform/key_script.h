@@ -41,6 +41,8 @@ struct KeyScript {
   // A non-blocking test: true when a typed-ahead key is visible at the head
   // (it stays there for take). Visible "!snap" items are written on the way.
   bool test(const SnapWriter& snap);
+  // Whether a test now could see a key or write a snap; not itself a test.
+  bool head_typed_ahead() const { return !used_up() && items[head].typed_ahead; }
 };
 
 }  // namespace plat

@@ -120,6 +120,11 @@ Event wait_event();
 // kept for shift_flags) ahead of keys. Headless: only keys the script marks
 // as typed ahead ('!') are ever seen waiting.
 bool key_waiting();
+// Whether a key_waiting() now could see anything or write a snapshot,
+// without being such a test (a script's count of tests stays): headless, an
+// item typed ahead at the head of the script; at a terminal, a key waiting.
+// Work whose lines are written late must write them before such a test.
+bool key_test_may_see();
 // Waits for a key; mouse events and chords on the way are taken and dropped.
 Key read_key();
 

@@ -57,6 +57,7 @@ void write_snapshot(const std::string& label);
 void headless_start();  // reads the key script; status 2 on a fault
 Event headless_wait();  // status 3 when the script is used up
 bool headless_key_waiting();
+bool headless_head_typed_ahead();
 
 // Terminal back end.
 void terminal_start();

@@ -1,16 +1,24 @@
 #include "analysis/search/candidate_evaluation.h"
 
+#include <cmath>
+#include <utility>
+
 #include "analysis/driver/analysis_state.h"
 #include "analysis/driver/option_values.h"
 #include "analysis/driver/screen_text.h"
 #include "analysis/search/difference_coefficients.h"
 #include "analysis/search/difference_test.h"
 #include "analysis/search/incremental_s.h"
+#include "analysis/search/neighbourhoods.h"
 #include "analysis/search/topology_catalogue.h"
+#include "analysis/search/waiting_tests.h"
 #include "analysis/trees/canonical_topology.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/trees/tree_report.h"
 #include "analysis/variance/covariance.h"
+#include "analysis/variance/covariance_in_memory.h"
+#include "platform/platform.h"
+#include "platform/thread_pool.h"
 #include "uikit/screen_frame.h"
 
 namespace fen {
@@ -128,34 +136,19 @@ void show_screened_trees() {
   screened_line = 0;
 }
 
-int study_this_tree() {
-  // A rearranged tree clearly not better needs no coefficients: its D comes
-  // from the averages of the ME tree. Job 4's test, bootstrap trees and any
-  // candidate near or below 0 are decided from the coefficients.
-  int got;
-  if (JobType != kJobAlternatives && candidate_clearly_worse()) {
-    D = static_cast<float>(take_candidate_delta());
-    sD = 0.0f;
-    got = kDifferenceTested;
-  } else {
-    take_candidate_delta();
-    if (!coefficients_of_D_by_groups()) difference_over_every_row();
-    // Only the test of job 4 needs sD; the other searches never read the file.
-    got = difference_and_sd(JobType == kJobAlternatives);
-  }
-  if (got == kDifferenceBetter) return 1;
-  if (got == kDifferenceNoFile) {
-    warn_covariance_file();
-    return 3;
-  }
+namespace {
+
+// What a study does once D and sD are had: catalogue entry, status lines,
+// job 4's test and its reports.
+void finish_study(int got) {
   int topo_built = catalogue_entry();
   examined_trees_line();
 
   if (JobType == kJobQuickSearch || JobType == kJobSearch) {
     untested_status_lines();
-    return 0;
+    return;
   }
-  if (JobType != kJobAlternatives) return 0;
+  if (JobType != kJobAlternatives) return;
 
   // A D that cannot be tested is never held against the candidate.
   D_untested = got == kDifferenceSaturated ? 1 : 0;
@@ -178,6 +171,105 @@ int study_this_tree() {
     if (SaveTree == kSaveGoodTrees) candidate_report(topo_built);
   }
   D_untested = 0;
+}
+
+// Between a waiting test's study and its settling the pass writes only its
+// progress line (and makes candidates in branch): the settling puts back the
+// line and the rows of its own study, then the pass's.
+void settle_oldest_test() {
+  WaitingTest t = take_oldest_test();
+  const int32_t done_now = Total_done;
+  const int16_t dt_now = Dt;
+  if (t.done != done_now) {
+    Total_done = t.done;
+    show_progress_line();
+  }
+  std::swap(branch, t.tree);
+  Dt = t.dt;
+  D = t.D;
+  sD = t.saturated || !(t.form > 0.0) ? 0.0f : static_cast<float>(std::sqrt(t.form));
+  finish_study(t.saturated ? kDifferenceSaturated : kDifferenceTested);
+  std::swap(branch, t.tree);
+  Dt = dt_now;
+  if (t.done != done_now) {
+    Total_done = done_now;
+    show_progress_line();
+  }
+}
+
+// 1 when job 4's test of the candidate in branch may wait for its sum: a
+// pass on more than one thread, the windows drawn, the form from memory.
+int test_can_wait() {
+  return JobType == kJobAlternatives && tests_may_wait() && plat::thread_count() > 1 && Done2 &&
+                 Done3 && full_form_from_memory()
+             ? 1
+             : 0;
+}
+
+// The study of job 4 whose test waits. The candidate's D decides at once
+// (an adoption settles every test before it); its sD is summed on the pool.
+int study_with_waiting_test() {
+  if (waiting_tests() >= waiting_capacity()) settle_oldest_test();
+  take_candidate_delta();
+  if (!coefficients_of_D_by_groups()) difference_over_every_row();
+  if (difference_and_sd(false) == kDifferenceBetter) {
+    if (waiting_tests() > 0) {
+      // The adopted tree's coefficients and D stay as its study leaves them.
+      const float better_D = D;
+      const FMatrix upper = l_y;
+      settle_waiting_tests();
+      l_y = upper;
+      D = better_D;
+      sD = 0.0f;
+    }
+    return 1;
+  }
+  WaitingTest t;
+  t.D = D;
+  t.dt = Dt;
+  t.done = Total_done;
+  t.saturated = weight_on_saturated_pair() != 0;
+  t.tree = branch;
+  PairCoefficients c;
+  if (!t.saturated) nonzero_coefficients(c);
+  wait_test(std::move(t), c);
+  return 0;
+}
+
+}  // namespace
+
+void settle_waiting_tests() {
+  while (waiting_tests() > 0) settle_oldest_test();
+}
+
+void settle_tests_before_key_test() {
+  if (waiting_tests() > 0 && (plat::interrupt_signal() || plat::key_test_may_see()))
+    settle_waiting_tests();
+}
+
+int study_this_tree() {
+  if (test_can_wait()) return study_with_waiting_test();
+  settle_waiting_tests();
+  // A rearranged tree clearly not better needs no coefficients: its D comes
+  // from the averages of the ME tree. Job 4's test, bootstrap trees and any
+  // candidate near or below 0 are decided from the coefficients.
+  int got;
+  if (JobType != kJobAlternatives && candidate_clearly_worse()) {
+    D = static_cast<float>(take_candidate_delta());
+    sD = 0.0f;
+    got = kDifferenceTested;
+  } else {
+    take_candidate_delta();
+    if (!coefficients_of_D_by_groups()) difference_over_every_row();
+    // Only the test of job 4 needs sD; the other searches never read the file.
+    got = difference_and_sd(JobType == kJobAlternatives);
+  }
+  if (got == kDifferenceBetter) return 1;
+  if (got == kDifferenceNoFile) {
+    warn_covariance_file();
+    return 3;
+  }
+  finish_study(got);
   return 0;
 }
 

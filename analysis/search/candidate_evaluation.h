@@ -10,6 +10,11 @@ namespace fen {
 // could not be read: a warning box has been shown and the search is to end.
 int study_this_tree();
 
+// Job 4's tests still waiting for their sums (waiting_tests.h) finished in
+// order: always, or only when a key test could see the screen.
+void settle_waiting_tests();
+void settle_tests_before_key_test();
+
 // 1 when the study of a rearranged tree that its quick D shows clearly
 // worse reads nothing of branch: no job 4 test, no catalogue entry for
 // distance `dt` (set_candidate_delta then gives it its D).

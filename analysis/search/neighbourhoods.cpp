@@ -13,6 +13,7 @@
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhood_walk.h"
 #include "analysis/search/search_control.h"
+#include "analysis/search/waiting_tests.h"
 #include "platform/platform.h"
 #include "uikit/screen_frame.h"
 
@@ -432,7 +433,13 @@ void show_total() {
   write_progress();
 }
 
-int look_for_dt_2() {
+void show_progress_line() {
+  write_progress();
+}
+
+namespace {
+
+int pass_dt_2() {
   const int n = number_of_OTU;
   lower_window();
   write_at(12, 17, kLightRed, kLightGray,
@@ -441,23 +448,26 @@ int look_for_dt_2() {
   PassWalk walk;
   start_walk(walk, 2);
   for (int a = n; a <= 2 * n - 4; ++a) {
+    settle_waiting_tests();
     write_at(12, 17, kLightRed, kLightGray,
              "  Rearranging interior branch %d to obtain new tree   ", a - n + 1);
     progress(Step::Pass2, a - n, n - 3);
     if (postoi()) return walk_ends(walk, 2);
     int r = walk_interchange(walk, a, 3);
     if (r != 0) return walk_ends(walk, r);
+    settle_tests_before_key_test();
     if (postoi()) return walk_ends(walk, 2);
     r = walk_interchange(walk, a, 4);
     if (r != 0) return walk_ends(walk, r);
   }
   walk_ends(walk, 0);
+  settle_waiting_tests();
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   Dt_2_Done = 1;
   return 0;
 }
 
-int look_for_dt_4() {
+int pass_dt_4() {
   const int n = number_of_OTU;
   find_total();
   Total_done = 0;
@@ -473,13 +483,35 @@ int look_for_dt_4() {
   for (; i <= n - 5; ++i, j = i + 1)
     for (; j <= n - 4; ++j) {
       progress(Step::Pass4, Total_done, Total);
+      settle_tests_before_key_test();
       if (postoi()) return 2;
       const int r = rearrange_two_branches(n + i, n + j);
       if (r != 0) return r;
     }
+  settle_waiting_tests();
   write_at(12, 17, kWhite, kLightGray, "%s", Blank);
   Dt_4_Done = 1;
   return 0;
+}
+
+// Job 4's tests may wait for their sums only inside a pass; whatever way it
+// ends, they are all settled before the caller looks at anything.
+int with_waiting_tests(int (*pass)()) {
+  let_tests_wait(true);
+  const int r = pass();
+  settle_waiting_tests();
+  let_tests_wait(false);
+  return r;
+}
+
+}  // namespace
+
+int look_for_dt_2() {
+  return with_waiting_tests(pass_dt_2);
+}
+
+int look_for_dt_4() {
+  return with_waiting_tests(pass_dt_4);
 }
 
 }  // namespace fen

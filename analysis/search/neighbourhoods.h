@@ -23,6 +23,8 @@ void fix_around(int bran);
 void fix_interior(int master_bran, int clus);
 void find_total();
 void show_total();
+// The progress line written again as it stands (no pending write taken).
+void show_progress_line();
 
 // One interchange of row a (codes 1 and `code` exchanged) studied and, when
 // it is not better, undone: 0 none better, else the study's result.

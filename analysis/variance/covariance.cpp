@@ -391,6 +391,14 @@ int variance_from_file(double& sum) {
   return 1;
 }
 
+int full_form_from_memory() {
+  return scratch.valid && scratch.var_type == VarType && scratch.otus == number_of_OTU &&
+                 scratch.values == covariance_values_needed() && !scratch.from_sites &&
+                 full_form_held()
+             ? 1
+             : 0;
+}
+
 void forget_scratch_file() {
   scratch = ScratchRecord{};
   std::vector<std::vector<uint8_t>>().swap(no_variance);

@@ -46,6 +46,10 @@ int weight_on_saturated_pair();
 // (values of an earlier job are never used). `sum` is 0 on failure.
 int variance_from_file(double& sum);
 
+// 1 when variance_from_file would now sum the full form from the file
+// held in memory and succeed (covariance_in_memory.h: held_full_form).
+int full_form_from_memory();
+
 // The site weights that stand in for the full file of this job when it
 // would not fit its folder and every pair uses every site; null otherwise.
 // variance_from_file then sums the same full form from them.

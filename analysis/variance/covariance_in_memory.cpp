@@ -161,6 +161,20 @@ double full_form(const PairCoefficients& c, const float* v, long m) {
   return s;
 }
 
+int full_form_held() {
+  const int n = number_of_OTU;
+  const long m = static_cast<long>(n) * (n - 1) / 2;
+  return VarType == kVarFullFile && covariance_held(VarType, number_of_OTU, m * (m + 1) / 2) &&
+                 !held.damaged && file_still_there()
+             ? 1
+             : 0;
+}
+
+double held_full_form(const PairCoefficients& c) {
+  const long m = static_cast<long>(held.otus) * (held.otus - 1) / 2;
+  return full_form(c, held.v.data(), m);
+}
+
 int variance_from_memory(double& sum) {
   sum = 0.0;
   const int n = number_of_OTU;

@@ -47,6 +47,12 @@ double full_form(const PairCoefficients& c, const float* v, long m);
 // would.
 int variance_from_memory(double& sum);
 
+// 1 when variance_from_memory would sum the full form (VarType 2) of this
+// job from held values and succeed; then held_full_form gives its sum for
+// the same coefficients, on any thread, while nothing is held or dropped.
+int full_form_held();
+double held_full_form(const PairCoefficients& c);
+
 // 1 when a value read from the scratch file can be one it was given:
 // finite, and not negative where it is a variance.
 int scratch_value_fits(float value, bool is_variance);

@@ -151,6 +151,23 @@ TEST(KeyScriptQueue, CountStartsWhenTheItemReachesTheHead) {
   EXPECT_TRUE(r.q.test(r.w));
 }
 
+// Asking whether a test could see anything is no test: the count of a
+// marked item moves only with the tests.
+TEST(KeyScriptQueue, LookingAtTheHeadCountsNoTest) {
+  ScriptRun r("x !3:snap s !Esc");
+  EXPECT_FALSE(r.q.head_typed_ahead());
+  ScriptItem item;
+  ASSERT_TRUE(r.q.take(item, r.w));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.q.head_typed_ahead());
+  EXPECT_FALSE(r.q.test(r.w));
+  EXPECT_FALSE(r.q.test(r.w));
+  EXPECT_TRUE(r.snaps.empty());
+  EXPECT_TRUE(r.q.test(r.w));  // the third: the snap, then !Esc is seen
+  EXPECT_EQ(r.snaps.size(), 1u);
+  ASSERT_TRUE(r.q.take(item, r.w));
+  EXPECT_FALSE(r.q.head_typed_ahead());
+}
+
 TEST(KeyScriptQueue, SnapsAtWaitsAndAtTests) {
   ScriptRun r("snap one Enter !2:snap two !Esc snap three");
   ScriptItem item;
