@@ -1,6 +1,7 @@
 #include "analysis/search/waiting_tests.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -28,6 +29,11 @@ Queue q;
 long waited = 0;
 
 void open_jobs() {
+  // A program that ends in the middle of a pass (a box on a used-up key
+  // script, the out-of-memory prompt) waits for the sums running before the
+  // held values they read are freed.
+  static const bool stops_at_exit = std::atexit([] { q.jobs.reset(); }) == 0;
+  (void)stops_at_exit;
   const int capacity = waiting_capacity();
   q.slots.assign(static_cast<std::size_t>(capacity), Slot{});
   q.free_ids.clear();
