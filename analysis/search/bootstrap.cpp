@@ -430,9 +430,11 @@ struct Replication {
   int32_t built = -1;  // the replication whose build is in the slot (under Batch::state)
 };
 
-// The slots of a parallel batch, kept when it ends in an adoption (the
-// search comes back for another batch) and released when it ends otherwise.
+// The slots of the parallel batches, kept from one batch to the next (the
+// search comes back for another after an adoption, the user for another
+// round) while they are small.
 std::vector<Replication> kept_slots;
+constexpr double kKeptSlotBytes = 16.0 * 1024 * 1024;
 
 // How a parallel batch's replications pass between the threads. One thread
 // at a time draws (`drawing`), in order, so the generator runs through the
@@ -546,19 +548,20 @@ void build_ahead(Batch& b) {
   }
 }
 
-// Replication k, built; by this thread when nobody has claimed it (so that
-// the batch goes on with no worker at all).
+// Replication k, built. Until it is, this thread builds what is drawn and
+// not claimed, and draws when nobody does and k is not drawn yet: so the
+// batch goes on with no worker at all, and the thread works while it waits.
 Replication& wait_for(Batch& b, int32_t k) {
   Replication& rep = b.slot(k);
   std::unique_lock<std::mutex> lock(b.state);
   for (;;) {
     if (rep.built == k) return rep;
-    if (b.claimed == k && b.drawn > k) {
-      ++b.claimed;
+    if (b.claimed < b.drawn) {
+      const int32_t c = b.claimed++;
       lock.unlock();
-      build(b, k);
+      build(b, c);
       lock.lock();
-      mark_built(b, k);
+      mark_built(b, c);
     } else if (b.claimed == k && !b.drawing) {
       b.drawing = true;
       draw_stretch(b, lock, 1);
@@ -577,7 +580,8 @@ constexpr int32_t kWakeAfter = 4;
 void free_slot(Batch& b, int32_t k) {
   std::lock_guard<std::mutex> lock(b.state);
   b.taken = k + 1;
-  if (b.work_waiters > 0 && !b.drawing && b.taken + b.window - b.drawn >= kWakeAfter)
+  if (b.work_waiters > 0 && !b.drawing && b.drawn < b.N &&
+      b.taken + b.window - b.drawn >= kWakeAfter)
     b.work.notify_one();
 }
 
@@ -627,12 +631,15 @@ void take_replication(const ReferenceRows& ref, Replication& rep) {
   take_rows(topo, rep.topo, n - 3);
 }
 
+double slot_bytes(int n) {
+  return 11.0 * n * n + 64.0;
+}
+
 // Slots for a batch at this size, within a quarter of a gigabyte: a few
 // replications a worker ahead, so that a study on this thread rarely holds
 // the workers up.
 int32_t window_for(int workers, int n, int32_t N) {
-  const double per_slot = 11.0 * n * n + 64.0;
-  const int32_t affordable = static_cast<int32_t>(std::min(1e6, 268435456.0 / per_slot));
+  const int32_t affordable = static_cast<int32_t>(std::min(1e6, 268435456.0 / slot_bytes(n)));
   return std::max<int32_t>(1, std::min({N, 4 * static_cast<int32_t>(workers), affordable}));
 }
 
@@ -650,10 +657,10 @@ void fit_slots(std::vector<Replication>& slots, int32_t window, int n) {
   }
 }
 
-// The replications are drawn in order and built ahead by the workers (by
-// this thread when none has claimed the one it needs); they are taken in
-// order, the keyboard tested before each one, and after an early end the
-// generator goes back to where the one-core run would have left it.
+// The replications are drawn in order and built ahead by the workers (and
+// by this thread while it waits); they are taken in order, the keyboard
+// tested before each one, and after an early end the generator goes back to
+// where the one-core run would have left it.
 int look_for_tree_parallel(int workers) {
   const int n = number_of_OTU;
   Batch b;
@@ -707,8 +714,8 @@ int look_for_tree_parallel(int workers) {
     end_batch(b);
   }
   restore_generator(before);
-  // An adoption starts the next batch at once: its slots are ready for it.
-  if (r != 1) std::vector<Replication>().swap(kept_slots);
+  if (static_cast<double>(kept_slots.size()) * slot_bytes(n) > kKeptSlotBytes)
+    std::vector<Replication>().swap(kept_slots);
   return r;
 }
 

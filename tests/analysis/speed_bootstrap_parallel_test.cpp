@@ -96,7 +96,8 @@ std::string without_times(const fs::path& file) {
   return out;
 }
 
-Outcome run(const Scenario& sc, int workers, const Folder& dir) {
+// `threads`: the pool's size, the batch's workers when negative.
+Outcome run(const Scenario& sc, int workers, const Folder& dir, int threads = -1) {
   empty_folder(dir);
   vartest::load(vartest::evolved(sc.n, sc.sites, sc.data_seed, 0.12));
   fen::names.clear();
@@ -113,7 +114,7 @@ Outcome run(const Scenario& sc, int workers, const Folder& dir) {
   fen::number_of_replications = sc.replications;
   fen::seed = -562;
   fen::bootstrap_workers = workers;
-  plat::set_thread_count(workers);
+  plat::set_thread_count(threads < 0 ? workers : threads);
 
   EXPECT_TRUE(plat::init_script(sc.keys));
   plat::set_text_attr(0x07);
@@ -235,9 +236,25 @@ TEST(SpeedBootstrapParallel, SameRunAsOneCore) {
   EXPECT_TRUE(mid_batch);
 }
 
-// A batch that ends in an adoption keeps its workers' storage for the next
-// one; the next batch may come with other data, of another size, and runs
-// as on one core all the same.
+// A pool with fewer threads than the batch asks for (none but the main
+// thread, or one worker for seven): what no worker draws or builds, the main
+// thread does, in the same order.
+TEST(SpeedBootstrapParallel, FewerThreadsThanWorkers) {
+  const Scenario scenarios[] = {
+      {"type 1, job 2", 16, 300, 7, 1, 2, 0.6f, 60, 3, ""},
+      {"type 3, job 4 with reports", 12, 200, 5, 3, 4, 0.5f, 30, 2, ""},
+  };
+  Folder dir;
+  for (const Scenario& sc : scenarios) {
+    const Outcome one = run(sc, 1, dir);
+    expect_same(one, run(sc, 4, dir, 1), std::string(sc.name) + ", 4 workers on 1 thread");
+    expect_same(one, run(sc, 8, dir, 2), std::string(sc.name) + ", 8 workers on 2 threads");
+  }
+}
+
+// A batch keeps its workers' storage for the next one; the next batch may
+// come with other data, of another size, and runs as on one core all the
+// same.
 TEST(SpeedBootstrapParallel, StorageKeptFromABatchOfAnotherSize) {
   const Scenario adopting{"adopts in its first batch", 20, 300, 16, 1, 2, 0.15f, 40, 1, ""};
   const Scenario smaller{"type 3, job 4", 12, 200, 5, 3, 4, 0.5f, 30, 4, ""};
