@@ -10,10 +10,6 @@ namespace fen {
 
 namespace {
 
-inline int code_index(int8_t c) {
-  return c >= 1 && c <= 4 ? c : 0;
-}
-
 BranchCoefficients coefficients_of(int current_branch) {
   return row_coefficients(branch[current_branch], number_of_OTU, current_branch < number_of_OTU);
 }

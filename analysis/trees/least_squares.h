@@ -14,6 +14,11 @@ struct BranchCoefficients {
   float table[5][5] = {};
 };
 
+// The table's index of a cell of a row (0 for a cell outside the codes).
+inline int code_index(int8_t c) {
+  return c >= 1 && c <= 4 ? c : 0;
+}
+
 // The coefficients of a row of n cells; leaf_row for the row of an OTU's
 // own branch (codes 1 to 3).
 BranchCoefficients row_coefficients(const std::vector<int8_t>& row, int n, bool leaf_row);

@@ -11,6 +11,7 @@
 #include "analysis/driver/screen_text.h"
 #include "analysis/trees/least_squares.h"
 #include "analysis/variance/covariance.h"
+#include "analysis/variance/covariance_in_memory.h"
 #include "analysis/variance/pair_sites.h"
 #include "analysis/variance/site_weights.h"
 #include "analysis/variance/tree_site_variance.h"
@@ -252,6 +253,45 @@ int get_length_and_sd() {
   return 1;
 }
 
+namespace {
+
+// The full forms of a report's branches from the held file, a block of
+// branches at a time on the pool; each its own sum, with the coefficients
+// calculate_l gives, so each is the bits of the branch-by-branch sum.
+struct HeldBranchForms {
+  std::vector<double> form;
+  std::vector<PairCoefficients> scratch;  // one per slot, taken on this thread
+};
+
+void sum_branch_forms(HeldBranchForms& h, int from, int to) {
+  plat::parallel_for(to - from, 1, [&h, from](int lo, int hi, int slot) {
+    const int n = number_of_OTU;
+    PairCoefficients& c = h.scratch[static_cast<std::size_t>(slot)];
+    for (int b = from + lo; b < from + hi; ++b) {
+      const std::vector<int8_t>& row = branch[b];
+      const BranchCoefficients bc = row_coefficients(row, n, b < n);
+      c.pair.clear();
+      c.value.clear();
+      int32_t k = 0;
+      for (int i = 0; i < n; ++i) {
+        const float* ti = bc.table[code_index(row[i])];
+        for (int j = i + 1; j < n; ++j, ++k)
+          if (ti[code_index(row[j])] != 0.0f) {
+            c.pair.push_back(k);
+            c.value.push_back(ti[code_index(row[j])]);
+          }
+      }
+      h.form[static_cast<std::size_t>(b)] = held_full_form(c);
+    }
+  });
+}
+
+bool forms_on_the_pool() {
+  return VarType == kVarFullFile && plat::thread_count() > 1 && full_form_from_memory();
+}
+
+}  // namespace
+
 int l_and_sdl_from_file() {
   const int branches = 2 * number_of_OTU - 3;
   make_room(Le, branches);
@@ -261,6 +301,18 @@ int l_and_sdl_from_file() {
   const bool with_sd = VarType == kVarRough || VarType == kVarFullFile;
   const bool polls = with_sd && covariance_terms_of_report(branches) >= poll_from_terms;
   int status = 1;
+  HeldBranchForms held;
+  const bool pooled = forms_on_the_pool();
+  const int block = 4 * plat::thread_count();
+  if (pooled) {
+    held.form.assign(static_cast<std::size_t>(branches), 0.0);
+    const std::size_t m = static_cast<std::size_t>(number_of_OTU) * (number_of_OTU - 1) / 2;
+    held.scratch.resize(static_cast<std::size_t>(plat::thread_count()));
+    for (PairCoefficients& c : held.scratch) {
+      c.pair.reserve(m);
+      c.value.reserve(m);
+    }
+  }
   ComputeBranches = 1;
   for (int b = 0; b < branches; ++b) {
     if (polls && status && interrupt_asked()) {
@@ -268,6 +320,8 @@ int l_and_sdl_from_file() {
       ComputeBranches = 0;
       return 2;
     }
+    if (pooled && status && b % block == 0)
+      sum_branch_forms(held, b, std::min(branches, b + block));
     // After one failed read the file is not tried again for this report.
     if (with_sd && status) {
       calculate_l(b);
@@ -275,7 +329,10 @@ int l_and_sdl_from_file() {
       sd_length = 0.0f;
       if (!weight_on_saturated_pair()) {
         double sum = 0.0;
-        if (!variance_from_file(sum))
+        // The held file read as the branch-by-branch sum would read it.
+        const bool read = pooled ? full_form_from_memory() != 0 : variance_from_file(sum) != 0;
+        if (pooled && read) sum = held.form[static_cast<std::size_t>(b)];
+        if (!read)
           status = 0;
         else
           sd_length = sum > 0.0 ? static_cast<float>(std::sqrt(sum)) : 0.0f;

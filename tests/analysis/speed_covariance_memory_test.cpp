@@ -5,11 +5,17 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/input/distance_estimation.h"
+#include "analysis/trees/fast_neighbor_joining.h"
+#include "analysis/trees/neighbor_joining.h"
+#include "analysis/variance/branch_sd.h"
 #include "analysis/variance/covariance.h"
 #include "analysis/variance/covariance_in_memory.h"
+#include "platform/thread_pool.h"
 #include "tests/analysis/variance_test_data.h"
 #include "tests/support/scratch_file_name.h"
 
@@ -67,6 +73,64 @@ TEST_F(SpeedCovarianceMemory, SameSumAsTheFileForBothModes) {
         ASSERT_EQ(variance_from_memory(from_memory), 1);
         EXPECT_EQ(from_memory, from_file) << "n = " << n << " VarType " << mode << " rep " << rep;
       }
+    }
+  }
+}
+
+// A report's standard errors from the held file, block by block on the
+// pool, are those of one branch after the other: every Le and Sd, and the
+// state the report leaves (the last branch's coefficients, length and
+// error), with a sequence far from the others so that some pairs have no
+// variance.
+TEST_F(SpeedCovarianceMemory, ReportErrorsOnAnyNumberOfThreads) {
+  const int all = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  std::mt19937 rng(12);
+  for (int n : {5, 23, 40}) {
+    std::vector<std::string> otus = random_alignment(n, 120, rng);
+    std::uniform_int_distribution<int> base(0, 3);
+    for (char& c : otus[1]) c = "ACGT"[base(rng)];
+    vartest::load(otus);
+    DistanceType = 3;
+    Const = 0.75f;
+    fill_distances();
+    grab_NJ();
+    fast_NJ_tree();
+    free_NJ();
+    VarType = 2;
+    ASSERT_EQ(save_covariance(), 1);
+    ASSERT_EQ(covariance_held(2, number_of_OTU, covariance_values_needed()), 1);
+    struct Left {
+      std::vector<float> Le, Sd;
+      FMatrix l_y;
+      float length, sd_length;
+      int status;
+    };
+    auto report = [](int threads) {
+      plat::set_thread_count(threads);
+      Left r;
+      r.status = l_and_sdl_from_file();
+      r.Le = Le;
+      r.Sd = Sd;
+      r.l_y = l_y;
+      r.length = length;
+      r.sd_length = sd_length;
+      plat::set_thread_count(0);
+      return r;
+    };
+    const Left one = report(1);
+    ASSERT_EQ(one.status, 1) << n;
+    for (int threads : {2, all}) {
+      const Left many = report(threads);
+      EXPECT_EQ(many.status, one.status) << n << " OTUs, " << threads << " threads";
+      EXPECT_EQ(std::memcmp(many.Le.data(), one.Le.data(), one.Le.size() * sizeof(float)), 0);
+      ASSERT_EQ(many.Sd.size(), one.Sd.size());
+      for (std::size_t b = 0; b < one.Sd.size(); ++b)
+        EXPECT_EQ(std::memcmp(&many.Sd[b], &one.Sd[b], sizeof(float)), 0)
+            << n << " OTUs, " << threads << " threads, branch " << b << ": " << many.Sd[b] << " vs "
+            << one.Sd[b];
+      EXPECT_TRUE(many.l_y == one.l_y) << n;
+      EXPECT_EQ(many.length, one.length) << n;
+      EXPECT_EQ(many.sd_length, one.sd_length) << n;
     }
   }
 }
