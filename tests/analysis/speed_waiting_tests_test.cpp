@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -32,18 +31,41 @@ struct JobRun {
   std::map<std::string, std::string> files;  // the screen file among them
 };
 
-// Times of day, dates and the folder's name change from run to run;
-// nothing else may.
-std::string without_times(std::string text, const std::string& folder) {
+bool has_time_of_day(const std::string& line) {
+  auto digit = [&line](std::size_t k) {
+    return std::isdigit(static_cast<unsigned char>(line[k])) != 0;
+  };
+  for (std::size_t k = 0; k + 8 <= line.size(); ++k)
+    if (digit(k) && digit(k + 1) && line[k + 2] == ':' && digit(k + 3) && digit(k + 4) &&
+        line[k + 5] == ':' && digit(k + 6) && digit(k + 7))
+      return true;
+  return false;
+}
+
+// The folder's name, and the date and time of day (the summary table's last
+// column, the digits of a screen line that shows a time) change from run
+// to run; nothing else may.
+std::string without_times(const std::string& name, std::string text, const std::string& folder) {
   std::string upper = folder;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  for (const std::string& name : {folder, upper})
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
-      text.replace(at, name.size(), std::string(name.size(), '#'));
-  static const std::regex time(R"(\d\d:\d\d:\d\d)"), date(R"(\w{3} \w{3} [ \d]\d \d{4})"),
-      stamp(R"(\d{4}-\d\d-\d\d)");
-  return std::regex_replace(
-      std::regex_replace(std::regex_replace(text, time, "hh:mm:ss"), date, "date"), stamp, "date");
+  for (const std::string& f : {folder, upper})
+    for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at))
+      text.replace(at, f.size(), std::string(f.size(), '#'));
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (name.ends_with(".tsv")) {
+      line = line.substr(0, line.rfind('\t'));
+    } else if (has_time_of_day(line)) {
+      for (char& ch : line)
+        if (std::isdigit(static_cast<unsigned char>(ch))) ch = '#';
+    }
+    out += line + "\n";
+    at = end + 1;
+  }
+  return out;
 }
 
 // The screen's job 4 on DATA.SET in a fresh folder, in a process of its own.
@@ -83,7 +105,7 @@ JobRun run_job4(const std::string& data, const std::string& keys, int threads) {
       r.waited = std::atol(vxtest::read_file(e.path()).c_str());
       continue;
     }
-    r.files[name] = without_times(vxtest::read_file(e.path()), dir.path.string());
+    r.files[name] = without_times(name, vxtest::read_file(e.path()), dir.path.string());
   }
   return r;
 }
