@@ -1,6 +1,7 @@
 // A bootstrap batch of 1000 replications at n = 50 on one core (the
-// one-core path) and on every core (draws in order here, distances, NJ and
-// canonical topology on the workers, lookups and studies taken in order).
+// one-core path) and on every core (draws in order by one thread at a time,
+// distances, NJ and canonical topology on the workers and on the main thread
+// while it waits, lookups and studies taken in order on the main thread).
 // A better tree ends a batch early; the next batch then goes on from it, as
 // the search does, until 1000 replications have been taken. Both runs take
 // exactly the same steps.
