@@ -463,6 +463,10 @@ struct Batch {
   int32_t drawn = 0, claimed = 0, taken = 0;
   bool drawing = false;
   int work_waiters = 0;
+  // Workers that went back to the pool with every slot full, and the set
+  // that sends them again.
+  std::vector<int> idle;
+  plat::JobSet* helpers = nullptr;
   int32_t awaited = -1;
   std::atomic<bool> stop{false};  // also read by builders without the lock
 
@@ -525,9 +529,12 @@ void mark_built(Batch& b, int32_t k) {
   if (b.awaited == k) b.ready.notify_one();
 }
 
-// A worker: draws when nobody does and there is room, builds what is drawn,
-// sleeps when there is neither, until the batch is over or all is claimed.
-void build_ahead(Batch& b) {
+// Worker `id`: builds what is drawn, draws when nobody does and there is
+// room, waits while a stretch is being drawn, until the batch is over or
+// all is claimed. With every slot full it goes back to the pool, whose
+// threads a study on the main thread may want, until free_slot sends it
+// again.
+void build_ahead(Batch& b, int id) {
   std::unique_lock<std::mutex> lock(b.state);
   for (;;) {
     if (b.stop || b.claimed >= b.N) return;
@@ -537,13 +544,16 @@ void build_ahead(Batch& b) {
       const bool built = build(b, k);
       lock.lock();
       if (built) mark_built(b, k);
-    } else if (!b.drawing && b.drawn < b.N && b.drawn < b.taken + b.window) {
-      b.drawing = true;
-      draw_stretch(b, lock, b.ahead);
-    } else {
+    } else if (b.drawing) {
       ++b.work_waiters;
       b.work.wait(lock);
       --b.work_waiters;
+    } else if (b.drawn < b.taken + b.window) {
+      b.drawing = true;
+      draw_stretch(b, lock, b.ahead);
+    } else {
+      b.idle.push_back(id);
+      return;
     }
   }
 }
@@ -573,16 +583,17 @@ Replication& wait_for(Batch& b, int32_t k) {
   }
 }
 
-// Replication k's slot is free again; sleeping workers are woken a few
-// slots at a time.
+// Replication k's slot is free again; a worker that went back to the pool
+// is sent again once a few slots are.
 constexpr int32_t kWakeAfter = 4;
 
 void free_slot(Batch& b, int32_t k) {
   std::lock_guard<std::mutex> lock(b.state);
   b.taken = k + 1;
-  if (b.work_waiters > 0 && !b.drawing && b.drawn < b.N &&
-      b.taken + b.window - b.drawn >= kWakeAfter)
-    b.work.notify_one();
+  if (!b.idle.empty() && b.drawn < b.N && b.taken + b.window - b.drawn >= kWakeAfter) {
+    b.helpers->submit(b.idle.back());
+    b.idle.pop_back();
+  }
 }
 
 void end_batch(Batch& b) {
@@ -692,7 +703,8 @@ int look_for_tree_parallel(int workers) {
   std::string key;
   int r = 0;
   {
-    plat::JobSet helpers(workers - 1, [&](int) { build_ahead(b); });
+    plat::JobSet helpers(workers - 1, [&](int id) { build_ahead(b, id); });
+    b.helpers = &helpers;
     for (int h = 0; h + 1 < workers; ++h) helpers.submit(h);
     for (int32_t rep = 0; rep < b.N; ++rep) {
       if (postoi()) {
