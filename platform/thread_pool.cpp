@@ -145,7 +145,14 @@ void parallel_for(int count, int grain,
     for (int h = 0; h < helpers; ++h) p.queue.push_back(Task{&owner, h});
   }
   p.work_ready.notify_all();
-  take_chunks(0);
+  {
+    // The caller's own chunks are pool work too: steps nested in them stay
+    // on this thread, so a slot is never shared by two levels at once.
+    const bool was_on_worker = on_worker;
+    on_worker = true;
+    take_chunks(0);
+    on_worker = was_on_worker;
+  }
   std::unique_lock<std::mutex> lock(p.mutex);
   drop_queued(p, &owner);
   p.work_done.wait(lock, [&] { return owner.running == 0; });

@@ -19,8 +19,9 @@ int thread_count();
 // chunks taken in increasing order by the caller and the idle workers.
 // `slot` (0 for the caller, below thread_count()) is unique among the
 // threads running chunks of this call at the same time, for per-thread
-// scratch. Returns when every chunk has run. Called from a worker, or with
-// one thread, the whole range runs on the caller as one chunk after another.
+// scratch. Returns when every chunk has run. Called from a worker or from a
+// chunk of another call, or with one thread, the whole range runs on the
+// caller as one chunk after another.
 void parallel_for(int count, int grain,
                   const std::function<void(int begin, int end, int slot)>& job);
 
