@@ -341,11 +341,19 @@ int pair_without_variance(int i, int j) {
   return flagged(i, j) ? 1 : 0;
 }
 
+namespace {
+
+// The scratch record is this job's file (or its sites) for the VarType in use.
+bool scratch_is_this_jobs() {
+  return scratch.valid && scratch.var_type == VarType && scratch.otus == number_of_OTU &&
+         scratch.values == covariance_values_needed();
+}
+
+}  // namespace
+
 int variance_from_file(double& sum) {
   sum = 0.0;
-  if (!scratch.valid || scratch.var_type != VarType || scratch.otus != number_of_OTU ||
-      scratch.values != covariance_values_needed())
-    return 0;
+  if (!scratch_is_this_jobs()) return 0;
   if (scratch.from_sites) return variance_from_sites(sum);
   if (covariance_held(VarType, number_of_OTU, scratch.values)) return variance_from_memory(sum);
   std::FILE* f = plat::open_file(scratch.path, "rb");
@@ -392,11 +400,7 @@ int variance_from_file(double& sum) {
 }
 
 int full_form_from_memory() {
-  return scratch.valid && scratch.var_type == VarType && scratch.otus == number_of_OTU &&
-                 scratch.values == covariance_values_needed() && !scratch.from_sites &&
-                 full_form_held()
-             ? 1
-             : 0;
+  return scratch_is_this_jobs() && !scratch.from_sites && full_form_held() ? 1 : 0;
 }
 
 void forget_scratch_file() {

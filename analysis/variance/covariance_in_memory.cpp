@@ -161,13 +161,24 @@ double full_form(const PairCoefficients& c, const float* v, long m) {
   return s;
 }
 
-int full_form_held() {
+namespace {
+
+// 1 when the held values are this job's file for VarType 1 or 2, undamaged
+// and still there in full.
+int held_values_usable() {
   const int n = number_of_OTU;
   const long m = static_cast<long>(n) * (n - 1) / 2;
-  return VarType == kVarFullFile && covariance_held(VarType, number_of_OTU, m * (m + 1) / 2) &&
-                 !held.damaged && file_still_there()
+  const long needed = VarType == kVarFullFile ? m * (m + 1) / 2 : VarType == kVarRough ? m : 0;
+  return needed != 0 && covariance_held(VarType, number_of_OTU, needed) && !held.damaged &&
+                 file_still_there()
              ? 1
              : 0;
+}
+
+}  // namespace
+
+int full_form_held() {
+  return VarType == kVarFullFile && held_values_usable() ? 1 : 0;
 }
 
 double held_full_form(const PairCoefficients& c) {
@@ -177,11 +188,8 @@ double held_full_form(const PairCoefficients& c) {
 
 int variance_from_memory(double& sum) {
   sum = 0.0;
-  const int n = number_of_OTU;
-  const long m = static_cast<long>(n) * (n - 1) / 2;
-  const long needed = VarType == kVarFullFile ? m * (m + 1) / 2 : VarType == kVarRough ? m : 0;
-  if (needed == 0 || !covariance_held(VarType, number_of_OTU, needed)) return 0;
-  if (held.damaged || !file_still_there()) return 0;
+  if (!held_values_usable()) return 0;
+  const long m = static_cast<long>(number_of_OTU) * (number_of_OTU - 1) / 2;
   PairCoefficients c;
   nonzero_coefficients(c);
   const float* v = held.v.data();
