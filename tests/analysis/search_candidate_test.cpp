@@ -61,14 +61,8 @@ class SearchCandidate : public ::testing::Test {
   Folder dir;
   vxtest::ScratchFileName scratch;
   void SetUp() override {
-    vartest::load(kSix);
-    fen::names.clear();
-    for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
-    fen::Imechko = dir.file("six.SET");
+    load_six(dir);
     scratch.point(dir.file("fenlak.tmp"));
-    fen::DistanceType = 3;
-    fen::Const = 0.75f;
-    fen::fill_distances();
     // Which of the two trees is the better one on these data.
     fen::number_of_OTU = 6;
     put_tree(6, kTruth);

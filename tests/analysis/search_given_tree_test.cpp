@@ -60,14 +60,8 @@ class GivenTree : public ::testing::Test {
   Folder dir;
   vxtest::ScratchFileName scratch;
   void SetUp() override {
-    vartest::load(kSix);
-    fen::names.clear();
-    for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
-    fen::Imechko = dir.file("six.SET");
+    load_six(dir);
     scratch.point(dir.file("fenlak.tmp"));
-    fen::DistanceType = 3;
-    fen::Const = 0.75f;
-    fen::fill_distances();
     fen::Significance = 0.95f;
     fen::JobType = 7;
     told.clear();

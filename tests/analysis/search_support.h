@@ -21,7 +21,11 @@
 #include <vector>
 
 #include "analysis/driver/analysis_state.h"
+#include "analysis/input/distance_estimation.h"
+#include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/least_squares.h"
+#include "analysis/trees/neighbor_joining.h"
+#include "tests/analysis/variance_test_data.h"
 #include "tests/support/temp_folder.h"
 
 namespace searchtest {
@@ -72,6 +76,18 @@ inline const std::vector<std::string> kSix = {
 // The tree those data were made along, as edges (interior nodes 6 to 9).
 inline const Edges kTruth = {{0, 6}, {1, 6}, {2, 7}, {3, 8}, {4, 9},
                              {5, 9}, {6, 7}, {7, 8}, {8, 9}};
+
+// kSix as the data set six.SET in dir, OTUs otu1 to otu6, with their
+// Jukes-Cantor distances in d (the analysis state reset first).
+inline void load_six(const Folder& dir) {
+  vartest::load(kSix);
+  fen::names.clear();
+  for (int i = 0; i < 6; ++i) fen::names.push_back("otu" + std::to_string(i + 1));
+  fen::Imechko = dir.file("six.SET");
+  fen::DistanceType = 3;
+  fen::Const = 0.75f;
+  fen::fill_distances();
+}
 using Split = std::vector<char>;  // side without OTU 0 marked 1
 using SplitSet = std::set<Split>;
 
@@ -402,6 +418,19 @@ inline void put_d(const std::vector<std::vector<double>>& m) {
   const int n = static_cast<int>(m.size());
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) fen::d[i][j] = static_cast<float>(m[i][j]);
+}
+
+// A fresh state of m's OTUs, the NJ tree of m in branch and m in d again
+// (the construction overwrites d).
+inline void start_at_nj(const std::vector<std::vector<double>>& m) {
+  fen::reset_analysis_state();
+  fen::number_of_OTU = static_cast<int16_t>(m.size());
+  fen::allocate();
+  put_d(m);
+  fen::grab_NJ();
+  fen::fast_NJ_tree();
+  fen::free_NJ();
+  put_d(m);
 }
 
 }  // namespace searchtest

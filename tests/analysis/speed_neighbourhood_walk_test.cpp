@@ -18,9 +18,7 @@
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhood_walk.h"
 #include "analysis/search/neighbourhoods.h"
-#include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/least_squares.h"
-#include "analysis/trees/neighbor_joining.h"
 #include "platform/platform.h"
 #include "platform/thread_pool.h"
 #include "tests/analysis/search_support.h"
@@ -90,14 +88,7 @@ std::vector<AfterPass> search(const Matrix& m, const WalkTesting& how, int threa
   plat::set_thread_count(threads);
   walk_testing = how;
   const int n = static_cast<int>(m.size());
-  reset_analysis_state();
-  number_of_OTU = static_cast<int16_t>(n);
-  allocate();
-  searchtest::put_d(m);
-  grab_NJ();
-  fast_NJ_tree();
-  free_NJ();
-  searchtest::put_d(m);
+  searchtest::start_at_nj(m);
   JobType = static_cast<int16_t>(job);
   OnlyMatrix = 1;
   Save_2_4 = 0;

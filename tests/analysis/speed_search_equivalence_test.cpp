@@ -12,9 +12,7 @@
 #include "analysis/driver/analysis_state.h"
 #include "analysis/search/incremental_s.h"
 #include "analysis/search/neighbourhoods.h"
-#include "analysis/trees/fast_neighbor_joining.h"
 #include "analysis/trees/least_squares.h"
-#include "analysis/trees/neighbor_joining.h"
 #include "platform/platform.h"
 #include "tests/analysis/search_support.h"
 
@@ -45,15 +43,7 @@ void adopt(bool quick) {
 // Every tree adopted from the NJ tree on, as the rows of branch.
 std::vector<ChMatrix> trajectory(const Matrix& m, bool quick) {
   EXPECT_TRUE(plat::init_script(""));
-  const int n = static_cast<int>(m.size());
-  reset_analysis_state();
-  number_of_OTU = static_cast<int16_t>(n);
-  allocate();
-  searchtest::put_d(m);
-  grab_NJ();
-  fast_NJ_tree();
-  free_NJ();
-  searchtest::put_d(m);
+  searchtest::start_at_nj(m);
   JobType = 2;
   OnlyMatrix = 1;
   Save_2_4 = 0;
